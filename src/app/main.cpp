@@ -1,0 +1,24 @@
+#include "app/text_editor.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    // The editor takes no command-line arguments: Qt is not shown any either.
+    int qt_argc = argc > 0 ? 1 : 0;
+    QApplication app(qt_argc, argv);
+
+    // The standard dialogs speak French like the rest of the window.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator qt_french;
+    if (qt_french.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_french);
+
+    auto *editor = new TextEditor;
+    QObject::connect(editor, &QObject::destroyed, &app, &QCoreApplication::quit);
+    editor->show();
+    return QApplication::exec();
+}

@@ -1,0 +1,261 @@
+#include "app/text_editor.h"
+
+#include "document/file_controller.h"
+#include "document/word_count.h"
+#include "formatting/formatter.h"
+#include "search/find_replace_dialog.h"
+#include "ui/app_style.h"
+#include "ui/help_window.h"
+#include "ui/main_menu.h"
+#include "ui/qt_dialogs.h"
+#include "ui/settings_dialog.h"
+#include "ui/status_line.h"
+#include "ui/style_registry.h"
+#include "ui/toolbar.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+// Turns the window's close request into a call of the quit command.
+class CloseRequestFilter : public QObject {
+public:
+    CloseRequestFilter(TextEditor *editor) : QObject(editor), window(editor) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window && event->type() == QEvent::Close) {
+            event->ignore();
+            window->on_quit();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TextEditor *window;
+};
+
+void set_style_name(QWidget *widget, const char *style)
+{
+    widget->setProperty(StyleRegistry::style_property, QString::fromLatin1(style));
+}
+
+} // namespace
+
+TextEditor::TextEditor(std::unique_ptr<Dialogs> dialogs)
+    : dialog_seam(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+      style(std::make_unique<AppStyle>()),
+      files(std::make_unique<FileController>(*this)),
+      formatter(std::make_unique<Formatter>(*this))
+{
+    setWindowTitle(QStringLiteral("Velmor"));
+    resize(1000, 700);
+    setMinimumSize(700, 400);
+
+    auto *central = new QWidget(this);
+    areas = new QVBoxLayout(central);
+    areas->setContentsMargins(0, 0, 0, 0);
+    areas->setSpacing(0);
+    setCentralWidget(central);
+
+    _create_style();
+    _create_menu();
+    _create_toolbar();
+    _create_text_widget();
+    _create_statusbar();
+    _bind_shortcuts();
+    apply_theme();
+    // Ready to type as soon as the window shows.
+    text->setFocus();
+}
+
+TextEditor::~TextEditor() = default;
+
+QString TextEditor::rights_notice()
+{
+    return QStringLiteral("© 2026 Velmor — tous droits réservés");
+}
+
+// ---- building --------------------------------------------------------------------------
+
+void TextEditor::_create_style()
+{
+    style->create_style();
+}
+
+void TextEditor::_create_menu()
+{
+    setMenuBar(MainMenu::build(*this));
+}
+
+void TextEditor::_create_toolbar()
+{
+    areas->addWidget(new Toolbar(*this, centralWidget()));
+}
+
+void TextEditor::_create_text_widget()
+{
+    // The frame stands 2 pixels off every neighbour.
+    auto *holder = new QWidget(centralWidget());
+    auto *holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(2, 2, 2, 2);
+    auto *frame = new QFrame(holder);
+    set_style_name(frame, "TFrame");
+    holder_layout->addWidget(frame);
+    areas->addWidget(holder, 1);
+
+    auto *frame_layout = new QHBoxLayout(frame);
+    frame_layout->setContentsMargins(16, 12, 0, 12);
+    frame_layout->setSpacing(16);
+
+    auto *inner_frame = new QFrame(frame);
+    set_style_name(inner_frame, "TextArea.TFrame");
+    scroll_y = new QScrollBar(Qt::Vertical, frame);
+    frame_layout->addWidget(inner_frame, 1);
+    frame_layout->addWidget(scroll_y);
+
+    auto *inner_layout = new QHBoxLayout(inner_frame);
+    inner_layout->setContentsMargins(1, 0, 1, 0);
+    text = new TextArea(inner_frame);
+    inner_layout->addWidget(text);
+
+    // The outer scrollbar drives the text area's own, hidden one, and follows it.
+    QScrollBar *inner = text->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, scroll_y, [this, inner](int min, int max) {
+        scroll_y->setRange(min, max);
+        scroll_y->setPageStep(inner->pageStep());
+        scroll_y->setSingleStep(inner->singleStep());
+    });
+    connect(inner, &QScrollBar::valueChanged, scroll_y, &QScrollBar::setValue);
+    connect(scroll_y, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+
+    text->set_base_font(QStringLiteral("Arial"), 12);
+    text->bind(TextArea::Event::Modified, [this] { _on_modified(); });
+    text->bind(TextArea::Event::KeyRelease, [this] { update_status(); });
+    text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
+}
+
+void TextEditor::_create_statusbar()
+{
+    auto *status_frame = new QFrame(centralWidget());
+    set_style_name(status_frame, "Toolbar.TFrame");
+    auto *layout = new QHBoxLayout(status_frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    status = new QLabel(QStringLiteral("Ligne 1, Col 0 | Mots: 0"), status_frame);
+    set_style_name(status, "Status.TLabel");
+    status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    copyright = new QLabel(rights_notice(), status_frame);
+    set_style_name(copyright, "Status.TLabel");
+    copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    layout->addWidget(status, 1);
+    layout->addSpacing(10);
+    layout->addWidget(copyright);
+    layout->addSpacing(10);
+    areas->addWidget(status_frame);
+}
+
+void TextEditor::_bind_shortcuts()
+{
+    const auto bind = [this](const char *keys, void (TextEditor::*command)()) {
+        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, command);
+    };
+    bind("Ctrl+N", &TextEditor::new_file);
+    bind("Ctrl+O", &TextEditor::open_file);
+    bind("Ctrl+S", &TextEditor::save_file);
+    bind("Ctrl+F", &TextEditor::find_replace);
+    installEventFilter(new CloseRequestFilter(this));
+}
+
+// ---- state -----------------------------------------------------------------------------
+
+void TextEditor::_on_modified()
+{
+    // New and Open clear the text area's flag themselves: then only the status line follows.
+    if (text->edit_modified()) {
+        text->set_edit_modified(false);
+        is_modified = true;
+        update_title();
+    }
+    update_status();
+}
+
+void TextEditor::update_title()
+{
+    const QString name = current_file ? QFileInfo(*current_file).fileName() : QStringLiteral("Sans titre");
+    const QString mark = is_modified ? QStringLiteral("*") : QString();
+    setWindowTitle(name + mark + QStringLiteral(" - Velmor bêta 2"));
+}
+
+void TextEditor::update_status()
+{
+    status->setText(StatusLine::compose(settings, text->index_insert(), WordCount::count(text->content())));
+}
+
+std::optional<TextArea::Selection> TextEditor::_get_selection() const
+{
+    return text->selection_range();
+}
+
+// ---- commands --------------------------------------------------------------------------
+
+void TextEditor::new_file() { files->new_file(); }
+void TextEditor::open_file() { files->open_file(); }
+void TextEditor::save_file() { files->save_file(); }
+void TextEditor::save_as() { files->save_as(); }
+void TextEditor::on_quit() { files->on_quit(); }
+bool TextEditor::_maybe_save() { return files->maybe_save(); }
+
+void TextEditor::_autosave_on_focusout()
+{
+    if (settings.autosave && current_file && is_modified)
+        save_file();
+}
+
+void TextEditor::toggle_bold() { formatter->toggle_bold(); }
+void TextEditor::toggle_italic() { formatter->toggle_italic(); }
+void TextEditor::toggle_underline() { formatter->toggle_underline(); }
+void TextEditor::toggle_strikethrough() { formatter->toggle_strikethrough(); }
+void TextEditor::set_script(const QString &script_type) { formatter->set_script(script_type); }
+void TextEditor::choose_color() { formatter->choose_color(); }
+void TextEditor::toggle_highlight() { formatter->toggle_highlight(); }
+void TextEditor::apply_font() { formatter->apply_font(); }
+void TextEditor::set_alignment(const QString &align) { formatter->set_alignment(align); }
+
+void TextEditor::find_replace()
+{
+    (new FindReplaceDialog(*this))->show();
+}
+
+void TextEditor::open_settings()
+{
+    (new SettingsDialog(*this))->show();
+}
+
+void TextEditor::open_help()
+{
+    (new HelpWindow(*this))->show();
+}
+
+void TextEditor::show_about()
+{
+    dialogs().show_info(this, QStringLiteral("À propos"),
+                        QStringLiteral("Velmor — éditeur minimal. \n") + rights_notice());
+}
+
+void TextEditor::apply_theme()
+{
+    style->apply_theme(*this);
+}

@@ -1,0 +1,65 @@
+#include "document/document_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <utility>
+
+namespace {
+
+ReadResult read_failure(const QString &path, const QString &reason)
+{
+    ReadResult result;
+    result.error = QStringLiteral("Impossible d'ouvrir le fichier « %1 » : %2").arg(path, reason);
+    return result;
+}
+
+WriteResult write_failure(const QString &path, const QString &reason)
+{
+    WriteResult result;
+    result.error = QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(path, reason);
+    return result;
+}
+
+} // namespace
+
+ReadResult DocumentFile::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return read_failure(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return read_failure(path, file.errorString());
+
+    DecodeResult decoded = TextFileFormat::decode(bytes);
+    if (!decoded.ok)
+        return read_failure(path, decoded.error);
+
+    ReadResult result;
+    result.ok = true;
+    result.text = std::move(decoded.text);
+    return result;
+}
+
+WriteResult DocumentFile::write(const QString &path, QStringView text, LineEnding ending)
+{
+    QSaveFile file(path);
+    // Writing in place could leave a half-written file behind; refuse instead.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return write_failure(path, file.errorString());
+
+    const QByteArray bytes = TextFileFormat::encode(text, ending);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return write_failure(path, reason);
+    }
+    if (!file.commit())
+        return write_failure(path, file.errorString());
+
+    WriteResult result;
+    result.ok = true;
+    return result;
+}

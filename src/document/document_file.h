@@ -1,0 +1,30 @@
+#pragma once
+
+#include "document/text_file_format.h"
+
+#include <QString>
+#include <QStringView>
+
+struct ReadResult
+{
+    bool ok = false;
+    QString text;
+    QString error;
+};
+
+struct WriteResult
+{
+    bool ok = false;
+    QString error;
+};
+
+// Loading and saving a whole document; errors come back as French sentences for the user.
+class DocumentFile
+{
+public:
+    static ReadResult read(const QString &path);
+    // Atomic: the text goes to a temporary file that replaces the target only once
+    // fully written, so a failure at any moment leaves the old file whole.
+    static WriteResult write(const QString &path, QStringView text,
+                             LineEnding ending = TextFileFormat::native_line_ending());
+};

@@ -1,0 +1,766 @@
+#include "document/text_area.h"
+
+#include "document/tag_highlighter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace {
+
+// Characters that QTextDocument would turn into structure (paragraph and frame breaks) or
+// into an invisible object are shown as U+FFFD; the real character stays in the text.
+bool is_structural(char16_t c)
+{
+    return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
+}
+
+QChar display_char(QChar c)
+{
+    if (c == u'\n')
+        return QChar::ParagraphSeparator;
+    return is_structural(c.unicode()) ? QChar::ReplacementCharacter : c;
+}
+
+QString display_form(const QString &chars)
+{
+    QString shown = chars;
+    for (QChar &c : shown) {
+        if (is_structural(c.unicode()))
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+// Text read back from the document: its paragraph separators are our line ends.
+QString from_document(QString chars)
+{
+    chars.replace(QChar::ParagraphSeparator, u'\n');
+    return chars;
+}
+
+QString normalize_line_ends(QString chars)
+{
+    chars.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    chars.replace(u'\r', u'\n');
+    return chars;
+}
+
+constexpr int line_space = 2;  // pixels above and below every text line
+
+Qt::Alignment alignment_for(std::optional<Justify> justify)
+{
+    switch (justify.value_or(Justify::Left)) {
+    case Justify::Center: return Qt::AlignHCenter;
+    case Justify::Right: return Qt::AlignRight;
+    case Justify::Full: return Qt::AlignJustify;
+    case Justify::Left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(20, 16, 20, 16);
+    setCursorWidth(2);
+    setFocusPolicy(Qt::StrongFocus);
+
+    // Line spacing: the layout merges neighbouring block margins and drops the first block's
+    // top margin, so 4 above each block plus 2 in the frame gives 2 above and below each line.
+    QTextDocument *doc = document();
+    doc->setDocumentMargin(0);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setTopMargin(line_space);
+    frame.setBottomMargin(line_space);
+    doc->rootFrame()->setFrameFormat(frame);
+    QTextBlockFormat block;
+    block.setTopMargin(2 * line_space);
+    block.setBottomMargin(0);
+    QTextCursor(doc).setBlockFormat(block);
+
+    // The edit recorder must see every change before the highlighter does.
+    doc->documentLayout();
+    connect(doc, &QTextDocument::contentsChange, this, &TextArea::on_contents_change);
+    highlighter = new TagHighlighter(tags, doc);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TextArea::restart_caret);
+}
+
+TextArea::~TextArea() = default;
+
+// ---- positions -------------------------------------------------------------------------
+
+qsizetype TextArea::offset_of(TextPos pos) const
+{
+    const QTextBlock block = document()->findBlockByNumber(pos.line - 1);
+    if (pos.line < 1)
+        return 0;
+    if (!block.isValid())
+        return text.size() + 1;
+    const qsizetype start = block.position();
+    const qsizetype line_end = start + block.length() - 1;
+    qsizetype at = start;
+    for (int column = 0; column < pos.column && at < line_end; ++column) {
+        const bool pair = text.at(at).isHighSurrogate() && at + 1 < line_end
+                          && text.at(at + 1).isLowSurrogate();
+        at += pair ? 2 : 1;
+    }
+    return at;
+}
+
+TextPos TextArea::pos_of(qsizetype offset) const
+{
+    if (offset > text.size())
+        return TextPos{document()->blockCount() + 1, 0};
+    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    int column = 0;
+    for (qsizetype at = block.position(); at < offset; ++at) {
+        if (!(text.at(at).isLowSurrogate() && at > block.position() && text.at(at - 1).isHighSurrogate()))
+            ++column;
+    }
+    return TextPos{block.blockNumber() + 1, column};
+}
+
+TextPos TextArea::index_insert() const
+{
+    return pos_of(textCursor().position());
+}
+
+TextPos TextArea::index_end() const
+{
+    return pos_of(text.size() + 1);
+}
+
+std::pair<TextPos, TextPos> TextArea::insert_line_bounds() const
+{
+    const QTextBlock block = textCursor().block();
+    return {pos_of(block.position()), pos_of(block.position() + block.length() - 1)};
+}
+
+std::optional<TextArea::Selection> TextArea::selection_range() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    return Selection{pos_of(cursor.selectionStart()), pos_of(cursor.selectionEnd())};
+}
+
+void TextArea::set_insert(TextPos pos)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(static_cast<int>(std::min(offset_of(pos), text.size())));
+    setTextCursor(cursor);
+}
+
+void TextArea::show_start()
+{
+    verticalScrollBar()->setValue(0);
+}
+
+// ---- text ------------------------------------------------------------------------------
+
+QString TextArea::get(TextPos start, TextPos end) const
+{
+    const qsizetype from = offset_of(start);
+    const qsizetype to = offset_of(end);
+    if (to <= from)
+        return {};
+    QString chars = text.mid(from, std::min(to, text.size()) - from);
+    if (to > text.size())
+        chars += u'\n';
+    return chars;
+}
+
+QString TextArea::full_text() const
+{
+    return text + u'\n';
+}
+
+void TextArea::insert(TextPos pos, const QString &chars)
+{
+    const qsizetype at = std::min(offset_of(pos), text.size());
+    replace_range(at, at, chars, EditHistory::Grouping::NewStep);
+}
+
+void TextArea::remove(TextPos start, TextPos end)
+{
+    // The closing line end stays.
+    const qsizetype from = offset_of(start);
+    const qsizetype to = std::min(offset_of(end), text.size());
+    if (from < to)
+        replace_range(from, to, QString(), EditHistory::Grouping::NewStep);
+}
+
+std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, TextPos stop) const
+{
+    if (pattern.isEmpty())
+        return std::nullopt;
+    const qsizetype from = offset_of(start);
+    const qsizetype limit = offset_of(stop);
+    qsizetype found = QStringView(text).indexOf(pattern, from, Qt::CaseSensitive);
+    // A pattern ending in a line end may also match against the closing line end.
+    if (found < 0 && pattern.endsWith(u'\n')) {
+        const qsizetype tail = text.size() + 1 - pattern.size();
+        if (tail >= from && QStringView(text).sliced(tail) == QStringView(pattern).chopped(1))
+            found = tail;
+    }
+    if (found < 0 || found + pattern.size() > limit)
+        return std::nullopt;
+    return pos_of(found);
+}
+
+void TextArea::replace_range(qsizetype start, qsizetype end, const QString &chars,
+                             EditHistory::Grouping how)
+{
+    QTextCursor cursor(document());
+    grouping = how;
+    if (end > start) {
+        cursor.setPosition(static_cast<int>(start));
+        cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        grouping = EditHistory::Grouping::SameStep;
+    }
+    if (!chars.isEmpty()) {
+        cursor.setPosition(static_cast<int>(start));
+        pending_chars = &chars;
+        cursor.insertText(display_form(chars));
+        pending_chars = nullptr;
+    }
+    grouping = EditHistory::Grouping::NewStep;
+}
+
+QString TextArea::document_slice(qsizetype start, qsizetype end) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(start));
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+void TextArea::on_contents_change(int position, int chars_removed, int chars_added)
+{
+    if (refreshing)
+        return;
+    const qsizetype old_length = text.size();
+    const qsizetype new_length = document()->characterCount() - 1;
+    qsizetype pos = position;
+    qsizetype removed = chars_removed;
+    qsizetype added = chars_added;
+    // Qt may count the document's last paragraph separator, our closing line end.
+    if (pos + removed > old_length) {
+        const qsizetype over = pos + removed - old_length;
+        removed -= over;
+        added -= over;
+    }
+    added = std::clamp<qsizetype>(added, 0, new_length - pos);
+    removed = std::max<qsizetype>(removed, 0);
+
+    const QStringView old_chars = QStringView(text).sliced(pos, removed);
+    const QString new_chars = document_slice(pos, pos + added);
+    // Qt may report a wider span than what changed (format-only changes report everything):
+    // trim what is the same before and after.
+    qsizetype prefix = 0;
+    while (prefix < removed && prefix < added && display_char(old_chars[prefix]) == new_chars[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < removed - prefix && suffix < added - prefix
+           && display_char(old_chars[removed - 1 - suffix]) == new_chars[added - 1 - suffix])
+        ++suffix;
+    const QString removed_chars = old_chars.sliced(prefix, removed - prefix - suffix).toString();
+    const QString shown = new_chars.sliced(prefix, added - prefix - suffix);
+    const QString added_chars = pending_chars && pending_chars->size() == shown.size()
+                                    ? *pending_chars
+                                    : from_document(shown);
+    record_edit(pos + prefix, removed_chars, added_chars);
+}
+
+void TextArea::record_edit(qsizetype pos, const QString &removed, const QString &added)
+{
+    if (removed.isEmpty() && added.isEmpty())
+        return;
+    text.replace(pos, removed.size(), added);
+    tags.on_delete(pos, removed.size());
+    tags.on_insert(pos, added.size());
+    if (!replaying_history) {
+        EditHistory::Grouping how = grouping;
+        if (!removed.isEmpty()) {
+            undo_history.record(TextEdit{TextEdit::Kind::Delete, pos, removed}, how);
+            how = EditHistory::Grouping::SameStep;
+        }
+        if (!added.isEmpty())
+            undo_history.record(TextEdit{TextEdit::Kind::Insert, pos, added}, how);
+    }
+    if (tags.any_justified() || added.contains(u'\n'))
+        mark_dirty(pos, pos + added.size());
+    if (!modified_flag) {
+        modified_flag = true;
+        if (!notification_queued) {
+            notification_queued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                notification_queued = false;
+                call(Event::Modified);
+            }, Qt::QueuedConnection);
+        }
+    }
+}
+
+void TextArea::set_edit_modified(bool modified)
+{
+    modified_flag = modified;
+}
+
+// ---- tags ------------------------------------------------------------------------------
+
+void TextArea::tag_add(const QString &name, TextPos start, TextPos end)
+{
+    const qsizetype from = offset_of(start);
+    const qsizetype to = offset_of(end);
+    tags.add(name, from, to);
+    if (from < to)
+        mark_dirty(from, to);
+}
+
+void TextArea::tag_remove(const QString &name, TextPos start, TextPos end)
+{
+    const qsizetype from = offset_of(start);
+    const qsizetype to = offset_of(end);
+    // Only the stretch that really loses the tag needs drawing again.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (const TagTable::Range &r : tags.ranges(name)) {
+        if (r.end <= from || r.start >= to)
+            continue;
+        first = first < 0 ? std::max(r.start, from) : first;
+        last = std::min(r.end, to);
+    }
+    tags.remove(name, from, to);
+    if (first >= 0)
+        mark_dirty(first, last);
+}
+
+void TextArea::tag_configure(const QString &name, const TagOptions &options)
+{
+    tags.configure(name, options);
+    const auto ranges = tags.ranges(name);
+    if (!ranges.empty())
+        mark_dirty(ranges.front().start, ranges.back().end);
+}
+
+QStringList TextArea::tag_names(TextPos pos) const
+{
+    return tags.names_at(offset_of(pos));
+}
+
+void TextArea::mark_dirty(qsizetype start, qsizetype end)
+{
+    dirty_start = dirty_start < 0 ? start : std::min(dirty_start, start);
+    dirty_end = std::max(dirty_end, end);
+    schedule_refresh();
+}
+
+void TextArea::schedule_refresh()
+{
+    if (refresh_queued)
+        return;
+    refresh_queued = true;
+    QMetaObject::invokeMethod(this, &TextArea::refresh_display, Qt::QueuedConnection);
+}
+
+void TextArea::refresh_display()
+{
+    refresh_queued = false;
+    if (dirty_start < 0)
+        return;
+    QTextDocument *doc = document();
+    const int from = static_cast<int>(std::clamp<qsizetype>(dirty_start, 0, text.size()));
+    const int to = static_cast<int>(std::clamp<qsizetype>(dirty_end, 0, text.size()));
+    dirty_start = dirty_end = -1;
+
+    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(to);
+    // Laying the document out once beats re-positioning every later line once per block.
+    const bool bulk = last.blockNumber() - first.blockNumber() > 64;
+    refreshing = true;
+    if (bulk)
+        doc->setLayoutEnabled(false);
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        // A line is aligned as the alignment tag on its first character says.
+        const Qt::Alignment wanted = alignment_for(tags.resolve_at(block.position()).justify);
+        QTextBlockFormat format = block.blockFormat();
+        if (format.alignment() != wanted || format.topMargin() != 2 * line_space) {
+            format.setAlignment(wanted);
+            format.setTopMargin(2 * line_space);
+            format.setBottomMargin(0);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        highlighter->rehighlightBlock(block);
+        if (block == last)
+            break;
+    }
+    if (bulk)
+        doc->setLayoutEnabled(true);
+    refreshing = false;
+    viewport()->update();
+}
+
+// ---- fonts and colours -----------------------------------------------------------------
+
+void TextArea::set_base_font(const QString &family, int size)
+{
+    QFont base(family);
+    if (size > 0)
+        base.setPointSize(size);
+    else if (size < 0)
+        base.setPixelSize(-size);
+    setFont(base);
+}
+
+QFont TextArea::actual_base_font() const
+{
+    const QFontInfo info(font());
+    QFont actual(info.family());
+    actual.setPointSize(info.pointSize() > 0 ? info.pointSize() : font().pointSize());
+    actual.setBold(info.bold());
+    actual.setItalic(info.italic());
+    actual.setUnderline(info.underline());
+    return actual;
+}
+
+void TextArea::set_colours(const Colours &colours)
+{
+    look = colours;
+    QPalette p = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, QColor(colours.background));
+        p.setColor(group, QPalette::Window, QColor(colours.background));
+        p.setColor(group, QPalette::Text, QColor(colours.foreground));
+        p.setColor(group, QPalette::Highlight, QColor(colours.select_background));
+        p.setColor(group, QPalette::HighlightedText, QColor(colours.select_foreground));
+    }
+    setPalette(p);
+    // The padding around the text belongs to the scroll area, which the application's style
+    // sheet paints: only a rule of its own gives it the text's background.
+    setStyleSheet(QStringLiteral("TextArea { background-color: %1; }").arg(colours.background));
+    viewport()->update();
+}
+
+// ---- bindings --------------------------------------------------------------------------
+
+void TextArea::bind(Event event, std::function<void()> handler)
+{
+    handlers[static_cast<int>(event)] = std::move(handler);
+}
+
+void TextArea::unbind(Event event)
+{
+    handlers[static_cast<int>(event)] = nullptr;
+}
+
+bool TextArea::is_bound(Event event) const
+{
+    return static_cast<bool>(handlers[static_cast<int>(event)]);
+}
+
+void TextArea::call(Event event)
+{
+    // Copied: the handler may rebind the event.
+    const auto handler = handlers[static_cast<int>(event)];
+    if (handler)
+        handler();
+}
+
+// ---- editing actions -------------------------------------------------------------------
+
+void TextArea::apply_history_step(const EditHistory::Step &step, bool undo)
+{
+    replaying_history = true;
+    qsizetype cursor = 0;
+    const auto apply = [&](const TextEdit &edit, bool inverse) {
+        const bool inserting = (edit.kind == TextEdit::Kind::Insert) != inverse;
+        if (inserting) {
+            replace_range(edit.pos, edit.pos, edit.text, EditHistory::Grouping::NewStep);
+            cursor = edit.pos + edit.text.size();
+        } else {
+            replace_range(edit.pos, edit.pos + edit.text.size(), QString(), EditHistory::Grouping::NewStep);
+            cursor = edit.pos;
+        }
+    };
+    if (undo) {
+        for (auto it = step.rbegin(); it != step.rend(); ++it)
+            apply(*it, true);
+    } else {
+        for (const TextEdit &edit : step)
+            apply(edit, false);
+    }
+    replaying_history = false;
+    QTextCursor c = textCursor();
+    c.setPosition(static_cast<int>(cursor));
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+void TextArea::edit_undo()
+{
+    if (const EditHistory::Step *step = undo_history.undo())
+        apply_history_step(*step, true);
+}
+
+void TextArea::edit_redo()
+{
+    if (const EditHistory::Step *step = undo_history.redo())
+        apply_history_step(*step, false);
+}
+
+void TextArea::edit_cut()
+{
+    if (!textCursor().hasSelection())
+        return;
+    undo_history.close_step();
+    cut();
+    undo_history.close_step();
+}
+
+void TextArea::edit_copy()
+{
+    copy();
+}
+
+void TextArea::edit_paste()
+{
+    paste();
+}
+
+QMimeData *TextArea::createMimeDataFromSelection() const
+{
+    // The real characters, never the document's display form.
+    const QTextCursor cursor = textCursor();
+    auto *mime = new QMimeData;
+    mime->setText(text.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()));
+    return mime;
+}
+
+bool TextArea::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasText();
+}
+
+void TextArea::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText())
+        return;
+    const QString chars = normalize_line_ends(source->text());
+    if (chars.isEmpty())
+        return;
+    insert_user_text(chars);
+}
+
+void TextArea::insert_user_text(const QString &chars)
+{
+    undo_history.close_step();
+    QTextCursor cursor = textCursor();
+    grouping = EditHistory::Grouping::NewStep;
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+        grouping = EditHistory::Grouping::SameStep;
+    }
+    pending_chars = &chars;
+    cursor.insertText(display_form(chars));
+    pending_chars = nullptr;
+    grouping = EditHistory::Grouping::NewStep;
+    undo_history.close_step();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+void TextArea::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        edit_undo();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)
+        || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+        edit_redo();
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Every Enter is a line end of its own step (Shift+Enter too, never a soft break).
+        undo_history.close_step();
+        QKeyEvent plain(event->type(), key, modifiers & ~Qt::ShiftModifier, event->text());
+        QTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        undo_history.close_step();
+        return;
+    }
+    const bool selection = textCursor().hasSelection();
+    const bool typing = !command && !event->text().isEmpty()
+                        && (event->text().at(0).isPrint() || event->text().at(0) == u'\t');
+    const bool deleting = !command && (key == Qt::Key_Backspace || key == Qt::Key_Delete);
+    if ((typing || deleting) && !selection) {
+        grouping = EditHistory::Grouping::Continue;
+        QTextEdit::keyPressEvent(event);
+        grouping = EditHistory::Grouping::NewStep;
+        return;
+    }
+    // Cursor moves, typing over a selection, cut and paste: each ends the step in progress.
+    undo_history.close_step();
+    QTextEdit::keyPressEvent(event);
+    undo_history.close_step();
+}
+
+void TextArea::keyReleaseEvent(QKeyEvent *event)
+{
+    QTextEdit::keyReleaseEvent(event);
+    call(Event::KeyRelease);
+}
+
+void TextArea::mousePressEvent(QMouseEvent *event)
+{
+    undo_history.close_step();
+    QTextEdit::mousePressEvent(event);
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        call(Event::ButtonRelease);
+}
+
+void TextArea::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    restart_caret();
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    caret_timer.stop();
+    viewport()->update();
+    call(Event::FocusOut);
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    undo_history.close_step();
+    QTextEdit::inputMethodEvent(event);
+    undo_history.close_step();
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Annuler"), this, &TextArea::edit_undo);
+    menu.addAction(QStringLiteral("Rétablir"), this, &TextArea::edit_redo);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Couper"), this, &TextArea::edit_cut);
+    menu.addAction(QStringLiteral("Copier"), this, &TextArea::edit_copy);
+    menu.addAction(QStringLiteral("Coller"), this, &TextArea::edit_paste);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Tout sélectionner"), this, &QTextEdit::selectAll);
+    menu.exec(event->globalPos());
+}
+
+// ---- drawing ---------------------------------------------------------------------------
+
+void TextArea::restart_caret()
+{
+    caret_shown = true;
+    if (hasFocus())
+        caret_timer.start(600, this);
+    viewport()->update();
+}
+
+void TextArea::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != caret_timer.timerId()) {
+        QTextEdit::timerEvent(event);
+        return;
+    }
+    // 600 ms shown, 400 ms hidden.
+    caret_shown = !caret_shown;
+    caret_timer.start(caret_shown ? 600 : 400, this);
+    viewport()->update(cursorRect().adjusted(-2, -2, 2, 2));
+}
+
+QList<QTextLayout::FormatRange> TextArea::selection_looks() const
+{
+    // The selection's colours show only where no tag sets that colour.
+    QList<QTextLayout::FormatRange> looks;
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return looks;
+    const QTextBlock top = cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock bottom = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).block();
+    const qsizetype from = std::max<qsizetype>(cursor.selectionStart(), top.position());
+    const qsizetype to = std::min<qsizetype>(cursor.selectionEnd(), bottom.position() + bottom.length());
+    for (const TagTable::Run &run : tags.resolve(from, to)) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(run.start);
+        range.length = static_cast<int>(run.end - run.start);
+        if (!run.options.background)
+            range.format.setBackground(QColor(look.select_background));
+        if (!run.options.foreground)
+            range.format.setForeground(QColor(look.select_foreground));
+        if (range.format.hasProperty(QTextFormat::BackgroundBrush)
+            || range.format.hasProperty(QTextFormat::ForegroundBrush))
+            looks.append(range);
+    }
+    return looks;
+}
+
+void TextArea::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-scroll);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(event->rect().translated(scroll));
+    context.cursorPosition = -1;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, QColor(look.foreground.isEmpty() ? QStringLiteral("#000000") : look.foreground));
+
+    // Selections are given in document offsets, block by block as QTextLayout wants them.
+    const auto selection = selection_looks();
+    for (const QTextLayout::FormatRange &range : selection) {
+        QAbstractTextDocumentLayout::Selection s;
+        QTextCursor c(document());
+        c.setPosition(range.start);
+        c.setPosition(range.start + range.length, QTextCursor::KeepAnchor);
+        s.cursor = c;
+        s.format = range.format;
+        context.selections.append(s);
+    }
+    document()->documentLayout()->draw(&painter, context);
+
+    if (hasFocus() && caret_shown) {
+        painter.resetTransform();
+        QRect caret = cursorRect();
+        caret.setWidth(2);
+        painter.fillRect(caret, QColor(look.insertion.isEmpty() ? QStringLiteral("#000000") : look.insertion));
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "document/edit_history.h"
+#include "document/tag_table.h"
+#include "document/text_pos.h"
+
+#include <QBasicTimer>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class TagHighlighter;
+
+// The document: its text, its tags and its undo history, and the widget that shows them.
+// Commands use only this class's own interface, in line.column positions counted in
+// characters; how the text is drawn stays behind it.
+//
+// The full text always ends with one closing line end that cannot be deleted. Tags are display
+// state: changing them is no edit, is never undone and never marks the text modified.
+class TextArea : public QTextEdit {
+    Q_OBJECT
+
+public:
+    enum class Event { Modified, KeyRelease, ButtonRelease, FocusOut };
+    struct Colours {
+        QString background;
+        QString foreground;
+        QString insertion;
+        QString select_background;
+        QString select_foreground;
+    };
+    using Selection = std::pair<TextPos, TextPos>;
+
+    explicit TextArea(QWidget *parent = nullptr);
+    ~TextArea() override;
+
+    // Positions.
+    TextPos index_insert() const;
+    TextPos index_end() const;  // just after the closing line end
+    std::pair<TextPos, TextPos> insert_line_bounds() const;
+    std::optional<Selection> selection_range() const;
+    void set_insert(TextPos pos);
+    // Scrolls the view back to the first line.
+    void show_start();
+
+    // Text.
+    QString get(TextPos start, TextPos end) const;
+    QString full_text() const;          // closing line end included
+    QStringView content() const { return text; }  // closing line end excluded
+    void insert(TextPos pos, const QString &chars);
+    void remove(TextPos start, TextPos end);
+    std::optional<TextPos> search(const QString &pattern, TextPos start, TextPos stop) const;
+
+    // Tags.
+    void tag_add(const QString &name, TextPos start, TextPos end);
+    void tag_remove(const QString &name, TextPos start, TextPos end);
+    void tag_configure(const QString &name, const TagOptions &options);
+    QStringList tag_names(TextPos pos) const;
+    const TagTable &tag_table() const { return tags; }
+
+    // The base font, and the font the system actually uses for it.
+    void set_base_font(const QString &family, int size);
+    QFont actual_base_font() const;
+
+    void set_colours(const Colours &colours);
+    const Colours &colours() const { return look; }
+
+    // The own modified flag: every edit sets it; its rise is signalled once, queued.
+    bool edit_modified() const { return modified_flag; }
+    void set_edit_modified(bool modified);
+
+    // One handler per event; binding again replaces it, unbinding an absent one is harmless.
+    void bind(Event event, std::function<void()> handler);
+    void unbind(Event event);
+    bool is_bound(Event event) const;
+
+    // The standard editing actions.
+    void edit_undo();
+    void edit_redo();
+    void edit_cut();
+    void edit_copy();
+    void edit_paste();
+    const EditHistory &history() const { return undo_history; }
+
+    // Offsets are UTF-16 offsets into the full text.
+    qsizetype offset_of(TextPos pos) const;
+    TextPos pos_of(qsizetype offset) const;
+
+    // Applies pending tag and alignment changes to the display now rather than at the next
+    // turn of the event loop.
+    void refresh_display();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void on_contents_change(int position, int chars_removed, int chars_added);
+    void record_edit(qsizetype pos, const QString &removed, const QString &added);
+    void replace_range(qsizetype start, qsizetype end, const QString &chars, EditHistory::Grouping grouping);
+    void apply_history_step(const EditHistory::Step &step, bool undo);
+    void insert_user_text(const QString &chars);
+    void mark_dirty(qsizetype start, qsizetype end);
+    void schedule_refresh();
+    void restart_caret();
+    QList<QTextLayout::FormatRange> selection_looks() const;
+    QString document_slice(qsizetype start, qsizetype end) const;
+    void call(Event event);
+
+    QString text;  // the real characters, line ends as '\n', closing line end excluded
+    TagTable tags;
+    EditHistory undo_history;
+    TagHighlighter *highlighter = nullptr;
+    Colours look;
+
+    bool modified_flag = false;
+    bool notification_queued = false;
+    std::function<void()> handlers[4];
+
+    // Context for the edit in progress.
+    EditHistory::Grouping grouping = EditHistory::Grouping::NewStep;
+    bool replaying_history = false;
+    bool refreshing = false;
+    const QString *pending_chars = nullptr;
+
+    // Display refresh owed for [dirty_start, dirty_end).
+    qsizetype dirty_start = -1;
+    qsizetype dirty_end = -1;
+    bool refresh_queued = false;
+
+    QBasicTimer caret_timer;
+    bool caret_shown = true;
+};

@@ -1,0 +1,227 @@
+#include "document/text_file_format.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
+constexpr std::uint64_t byte_high_bits = 0x8080808080808080ULL;
+constexpr std::uint64_t unit_non_ascii_bits = 0xFF80FF80FF80FF80ULL;
+
+// True when any of the eight bytes of `word` equals `value`.
+bool word_has_byte(std::uint64_t word, unsigned char value)
+{
+    const std::uint64_t x = word ^ (byte_ones * value);
+    return ((x - byte_ones) & ~x & byte_high_bits) != 0;
+}
+
+DecodeResult refusal(const QString &detail)
+{
+    DecodeResult result;
+    result.error = QStringLiteral("Le fichier n'est pas un texte UTF-8 valide : %1.").arg(detail);
+    return result;
+}
+
+DecodeResult unexpected_byte(unsigned char byte, qsizetype offset)
+{
+    const QString hex = QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return refusal(QStringLiteral("octet 0x%1 inattendu à la position %2").arg(hex).arg(offset));
+}
+
+DecodeResult incomplete_sequence(qsizetype offset)
+{
+    return refusal(QStringLiteral("séquence UTF-8 incomplète à la position %1").arg(offset));
+}
+
+// True when the four UTF-16 units at `units` are ASCII and, if `stop_at_newline`, none is '\n'.
+bool plain_ascii_units(const char16_t *units, bool stop_at_newline)
+{
+    std::uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    if ((word & unit_non_ascii_bits) != 0)
+        return false;
+    return !stop_at_newline
+           || (units[0] != u'\n' && units[1] != u'\n' && units[2] != u'\n' && units[3] != u'\n');
+}
+
+} // namespace
+
+DecodeResult TextFileFormat::decode(const QByteArray &bytes)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    // Every UTF-8 sequence is at least as long as its UTF-16 form, so this never grows.
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    qsizetype i = 0;
+    qsizetype n = 0;
+
+    while (i < size) {
+        // Plain ASCII without CR is copied eight bytes at a time.
+        while (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            if ((word & byte_high_bits) != 0 || word_has_byte(word, '\r'))
+                break;
+            for (qsizetype k = 0; k < 8; ++k)
+                out[n + k] = QChar(static_cast<char16_t>(in[i + k]));
+            i += 8;
+            n += 8;
+        }
+        if (i >= size)
+            break;
+
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            if (lead == '\r') {
+                out[n++] = QChar(u'\n');
+                i += (i + 1 < size && in[i + 1] == '\n') ? 2 : 1;
+            } else {
+                out[n++] = QChar(static_cast<char16_t>(lead));
+                ++i;
+            }
+            continue;
+        }
+
+        // Allowed range of the second byte excludes overlong forms, surrogates and
+        // anything above U+10FFFF; later bytes are plain continuation bytes.
+        qsizetype trail_count = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        char32_t code_point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail_count = 1;
+            code_point = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail_count = 2;
+            code_point = lead & 0x0Fu;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail_count = 3;
+            code_point = lead & 0x07u;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return unexpected_byte(lead, i);
+        }
+
+        for (qsizetype k = 1; k <= trail_count; ++k) {
+            if (i + k >= size)
+                return incomplete_sequence(i);
+            const unsigned char trail = in[i + k];
+            // Point at the start of the broken sequence: that is where the user
+            // will find the stray character (often a Latin-1 letter).
+            if (trail < low || trail > high)
+                return unexpected_byte(lead, i);
+            low = 0x80;
+            high = 0xBF;
+            code_point = (code_point << 6) | (trail & 0x3Fu);
+        }
+        i += trail_count + 1;
+
+        if (QChar::requiresSurrogates(code_point)) {
+            out[n++] = QChar(QChar::highSurrogate(code_point));
+            out[n++] = QChar(QChar::lowSurrogate(code_point));
+        } else {
+            out[n++] = QChar(static_cast<char16_t>(code_point));
+        }
+    }
+
+    text.resize(n);
+    // Mostly non-ASCII text leaves much of the buffer unused; give it back.
+    if (n < size - size / 4)
+        text.squeeze();
+
+    DecodeResult result;
+    result.ok = true;
+    result.text = std::move(text);
+    return result;
+}
+
+QByteArray TextFileFormat::encode(QStringView text, LineEnding ending)
+{
+    const bool crlf = ending == LineEnding::CrLf;
+    const char16_t *in = text.utf16();
+    const qsizetype size = text.size();
+    const auto is_pair_at = [in, size](qsizetype i) {
+        return QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]);
+    };
+
+    // Exact size first, so large documents need a single allocation.
+    qsizetype total = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        if (size - i >= 4 && plain_ascii_units(in + i, crlf)) {
+            total += 4;
+            i += 4;
+            continue;
+        }
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            total += (crlf && c == u'\n') ? 2 : 1;
+        } else if (c < 0x800) {
+            total += 2;
+        } else if (is_pair_at(i)) {
+            total += 4;
+            ++i;
+        } else {
+            total += 3;
+        }
+        ++i;
+    }
+
+    QByteArray bytes(total, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    qsizetype n = 0;
+    i = 0;
+    while (i < size) {
+        if (size - i >= 4 && plain_ascii_units(in + i, crlf)) {
+            for (qsizetype k = 0; k < 4; ++k)
+                out[n + k] = static_cast<unsigned char>(in[i + k]);
+            n += 4;
+            i += 4;
+            continue;
+        }
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            if (crlf && c == u'\n')
+                out[n++] = '\r';
+            out[n++] = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            out[n++] = static_cast<unsigned char>(0xC0u | (c >> 6));
+            out[n++] = static_cast<unsigned char>(0x80u | (c & 0x3Fu));
+        } else if (is_pair_at(i)) {
+            const char32_t code_point = QChar::surrogateToUcs4(c, in[i + 1]);
+            ++i;
+            out[n++] = static_cast<unsigned char>(0xF0u | (code_point >> 18));
+            out[n++] = static_cast<unsigned char>(0x80u | ((code_point >> 12) & 0x3Fu));
+            out[n++] = static_cast<unsigned char>(0x80u | ((code_point >> 6) & 0x3Fu));
+            out[n++] = static_cast<unsigned char>(0x80u | (code_point & 0x3Fu));
+        } else {
+            // A lone surrogate has no UTF-8 form; U+FFFD keeps the saved file readable.
+            const char16_t unit = QChar::isSurrogate(c) ? u'\uFFFD' : c;
+            out[n++] = static_cast<unsigned char>(0xE0u | (unit >> 12));
+            out[n++] = static_cast<unsigned char>(0x80u | ((unit >> 6) & 0x3Fu));
+            out[n++] = static_cast<unsigned char>(0x80u | (unit & 0x3Fu));
+        }
+        ++i;
+    }
+    Q_ASSERT(n == total);
+    return bytes;
+}
+
+LineEnding TextFileFormat::native_line_ending()
+{
+#ifdef Q_OS_WIN
+    return LineEnding::CrLf;
+#else
+    return LineEnding::Lf;
+#endif
+}

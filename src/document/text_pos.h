@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <compare>
+#include <optional>
+
+// A place between two characters: line counted from 1, column from 0, both in characters
+// (a character beyond U+FFFF counts one).
+struct TextPos {
+    int line = 1;
+    int column = 0;
+
+    auto operator<=>(const TextPos &) const = default;
+
+    // "line.column", as the status line and the tests write it.
+    QString to_string() const;
+    static std::optional<TextPos> parse(QStringView text);
+};

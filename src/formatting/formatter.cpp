@@ -1,0 +1,162 @@
+#include "formatting/formatter.h"
+
+#include "app/text_editor.h"
+#include "formatting/font_metrics_rules.h"
+#include "ui/dialogs.h"
+
+#include <QFont>
+#include <array>
+#include <limits>
+
+Formatter::Formatter(TextEditor &owner) : editor(owner)
+{
+}
+
+// Bold and italic fonts carry one style word: the opposite of the base font's, on the family
+// and size the system actually uses for the base font at this moment.
+void Formatter::toggle_bold()
+{
+    const auto selection = editor._get_selection();
+    if (!selection)
+        return;
+    const QFont base = editor.text->actual_base_font();
+    editor.text->tag_add(QStringLiteral("bold"), selection->first, selection->second);
+    TagOptions options;
+    options.font = TagFont{base.family(), base.pointSize(), !base.bold(), false};
+    editor.text->tag_configure(QStringLiteral("bold"), options);
+}
+
+void Formatter::toggle_italic()
+{
+    const auto selection = editor._get_selection();
+    if (!selection)
+        return;
+    const QFont base = editor.text->actual_base_font();
+    editor.text->tag_add(QStringLiteral("italic"), selection->first, selection->second);
+    TagOptions options;
+    options.font = TagFont{base.family(), base.pointSize(), false, !base.italic()};
+    editor.text->tag_configure(QStringLiteral("italic"), options);
+}
+
+void Formatter::toggle_underline()
+{
+    const auto selection = editor._get_selection();
+    if (!selection)
+        return;
+    const QFont base = editor.text->actual_base_font();
+    editor.text->tag_add(QStringLiteral("underline"), selection->first, selection->second);
+    TagOptions options;
+    options.underline = !base.underline();
+    editor.text->tag_configure(QStringLiteral("underline"), options);
+}
+
+void Formatter::toggle_strikethrough()
+{
+    const auto selection = editor._get_selection();
+    if (!selection)
+        return;
+    const QString tag = QStringLiteral("strikethrough");
+    // The first selected character decides for the whole selection.
+    if (editor.text->tag_names(selection->first).contains(tag)) {
+        editor.text->tag_remove(tag, selection->first, selection->second);
+        return;
+    }
+    editor.text->tag_add(tag, selection->first, selection->second);
+    TagOptions options;
+    options.overstrike = true;
+    editor.text->tag_configure(tag, options);
+}
+
+void Formatter::set_script(const QString &script_type)
+{
+    const auto selection = editor._get_selection();
+    if (!selection)
+        return;
+    const QString super = QStringLiteral("superscript");
+    const QString sub = QStringLiteral("subscript");
+    editor.text->tag_remove(super, selection->first, selection->second);
+    editor.text->tag_remove(sub, selection->first, selection->second);
+    const bool raise = script_type == u"super";
+    if (!raise && script_type != u"sub")
+        return;
+    const QFont base = editor.text->actual_base_font();
+    const int size = base.pointSize();
+    const QString &tag = raise ? super : sub;
+    editor.text->tag_add(tag, selection->first, selection->second);
+    TagOptions options;
+    options.offset = raise ? FontMetricsRules::superscript_offset(size) : FontMetricsRules::subscript_offset(size);
+    options.font = TagFont{base.family(), FontMetricsRules::script_size(size), false, false};
+    editor.text->tag_configure(tag, options);
+}
+
+void Formatter::colour_selection(const QString &tag, const QString &dialog_title, bool background)
+{
+    // The dialog opens even without a selection; the colour is then dropped.
+    const QString colour = editor.dialogs().choose_colour(&editor, dialog_title);
+    if (colour.isEmpty())
+        return;
+    const auto selection = editor._get_selection();
+    if (!selection)
+        return;
+    editor.text->tag_add(tag, selection->first, selection->second);
+    TagOptions options;
+    if (background)
+        options.background = colour;
+    else
+        options.foreground = colour;
+    editor.text->tag_configure(tag, options);
+}
+
+void Formatter::choose_color()
+{
+    colour_selection(QStringLiteral("color"), QStringLiteral("Choisir la couleur du texte"), false);
+}
+
+void Formatter::toggle_highlight()
+{
+    colour_selection(QStringLiteral("highlight"), QStringLiteral("Choisir la couleur de surlignage"), true);
+}
+
+void Formatter::apply_font()
+{
+    const auto size = FontMetricsRules::parse_size(editor.current_size);
+    if (!size)
+        return;
+    editor.text->set_base_font(editor.current_font, *size);
+}
+
+void Formatter::set_alignment(const QString &align)
+{
+    static const std::array<std::pair<const char16_t *, Justify>, 4> alignments{{
+        {u"left", Justify::Left},
+        {u"center", Justify::Center},
+        {u"right", Justify::Right},
+        {u"justify", Justify::Full},
+    }};
+    const auto chosen = std::find_if(alignments.begin(), alignments.end(),
+                                     [&](const auto &a) { return align == QStringView(a.first); });
+    if (chosen == alignments.end())
+        return;
+
+    TextArea &text = *editor.text;
+    for (const auto &[word, justify] : alignments)
+        text.tag_remove(QStringLiteral("align_") + QString::fromUtf16(word), TextPos{1, 0}, text.index_end());
+
+    // Whole lines: from the start of the selection's first line to the end of the line that
+    // holds its end (even when it ends at column 0), or the cursor's line.
+    TextPos start;
+    TextPos end;
+    if (const auto selection = editor._get_selection()) {
+        start = TextPos{selection->first.line, 0};
+        end = TextPos{selection->second.line, std::numeric_limits<int>::max()};
+    } else {
+        std::tie(start, end) = text.insert_line_bounds();
+    }
+    const QString tag = QStringLiteral("align_") + QString::fromUtf16(chosen->first);
+    if (text.offset_of(start) >= text.offset_of(end))
+        return;
+    text.tag_add(tag, start, end);
+    TagOptions options;
+    options.justify = chosen->second;
+    text.tag_configure(tag, options);
+}

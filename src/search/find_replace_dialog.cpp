@@ -1,0 +1,111 @@
+#include "search/find_replace_dialog.h"
+
+#include "app/text_editor.h"
+#include "search/text_replace.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace {
+
+constexpr int entry_chars = 30;
+constexpr int line_edit_inner_margin = 2;  // QLineEdit's own room on each side of its text
+
+// A fixed width for `chars` average characters, plus whatever the style puts round the text.
+void fit_width(QLineEdit *entry, int chars)
+{
+    QStyleOptionFrame option;
+    option.initFrom(entry);
+    option.lineWidth = entry->hasFrame()
+                           ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins around = entry->textMargins() + entry->contentsMargins();
+    const int inner = entry->fontMetrics().averageCharWidth() * chars + around.left() + around.right()
+                      + 2 * line_edit_inner_margin;
+    const QSize outer = entry->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(inner, entry->sizeHint().height()), entry);
+    entry->setFixedWidth(outer.width());
+}
+
+QPushButton *plain_button(const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+FindReplaceDialog::FindReplaceDialog(TextEditor &owner) : QWidget(&owner, Qt::Dialog), editor(owner)
+{
+    setWindowTitle(QStringLiteral("Trouver / Remplacer"));
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The window itself takes the focus on opening, so that neither field starts out active.
+    setFocusPolicy(Qt::StrongFocus);
+
+    find_entry = new QLineEdit(this);
+    replace_entry = new QLineEdit(this);
+    fit_width(find_entry, entry_chars);
+    fit_width(replace_entry, entry_chars);
+    QPushButton *find_button = plain_button(QStringLiteral("Trouver"), this);
+    QPushButton *replace_button = plain_button(QStringLiteral("Remplacer"), this);
+
+    // A margin of 5 and a spacing of 10 leave 5 pixels round every cell.
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->setSpacing(10);
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
+    grid->addWidget(new QLabel(QStringLiteral("Chercher :"), this), 0, 0, Qt::AlignCenter);
+    grid->addWidget(find_entry, 0, 1, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Remplacer par :"), this), 1, 0, Qt::AlignCenter);
+    grid->addWidget(replace_entry, 1, 1, Qt::AlignCenter);
+    grid->addWidget(find_button, 2, 0, Qt::AlignCenter);
+    grid->addWidget(replace_button, 2, 1, Qt::AlignCenter);
+
+    connect(find_button, &QPushButton::clicked, this, &FindReplaceDialog::do_find);
+    connect(replace_button, &QPushButton::clicked, this, &FindReplaceDialog::do_replace);
+}
+
+void FindReplaceDialog::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setFocus();
+}
+
+void FindReplaceDialog::do_find()
+{
+    TextArea *text = editor.text;
+    text->tag_remove(QStringLiteral("found"), TextPos{1, 0}, text->index_end());
+    const QString pattern = find_entry->text();
+    if (pattern.isEmpty())
+        return;
+    TextPos start{1, 0};
+    while (const auto at = text->search(pattern, start, text->index_end())) {
+        const TextPos end = text->pos_of(text->offset_of(*at) + pattern.size());
+        text->tag_add(QStringLiteral("found"), *at, end);
+        start = end;
+    }
+}
+
+void FindReplaceDialog::do_replace()
+{
+    const QString find = find_entry->text();
+    const QString replacement = replace_entry->text();
+    if (find.isEmpty())
+        return;
+    TextArea *text = editor.text;
+    // Everything but the closing line end, which stays where it is.
+    const TextPos last = text->pos_of(text->offset_of(text->index_end()) - 1);
+    const QString replaced = TextReplace::replace_all(text->get(TextPos{1, 0}, last), find, replacement);
+    // Rewritten whole even when nothing matched: the tags go and the change is two undo steps.
+    text->remove(TextPos{1, 0}, text->index_end());
+    text->insert(TextPos{1, 0}, replaced);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QShowEvent;
+class TextEditor;
+
+// The find and replace window: Find marks every occurrence with the "found" tag, Replace
+// rewrites the whole text with every occurrence replaced.
+class FindReplaceDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FindReplaceDialog(TextEditor &editor);
+
+    void do_find();
+    void do_replace();
+
+    QLineEdit *find_entry = nullptr;
+    QLineEdit *replace_entry = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TextEditor &editor;
+};

@@ -1,0 +1,19 @@
+#include "search/text_replace.h"
+
+QString TextReplace::replace_all(QStringView text, QStringView find, QStringView replacement)
+{
+    Q_ASSERT(!find.isEmpty());
+    QString result;
+    result.reserve(text.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(find, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        result.append(text.mid(from, at - from));
+        result.append(replacement);
+        from = at + find.size();
+    }
+    result.append(text.mid(from));
+    return result;
+}

@@ -1,0 +1,103 @@
+#include "ui/app_style.h"
+
+#include "app/text_editor.h"
+#include "ui/theme_palette.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+template <typename T>
+T &require(T *widget, const char *what)
+{
+    if (!widget)
+        throw std::runtime_error(std::string("widget absent: ") + what);
+    return *widget;
+}
+
+QString checked_colour(const QString &name)
+{
+    if (!QColor::isValidColorName(name))
+        throw std::runtime_error("unknown colour name \"" + name.toStdString() + '"');
+    return name;
+}
+
+} // namespace
+
+void AppStyle::create_style()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    try {
+        QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    } catch (...) {
+        // A missing font is no reason to stop the start-up.
+    }
+    try {
+        styles.configure(QStringLiteral("Toolbar.TFrame"), QStringLiteral("background-color"), QStringLiteral("#f5f5f5"));
+        styles.configure(QStringLiteral("Tool.TButton"), QStringLiteral("border"), QStringLiteral("none"));
+        styles.configure(QStringLiteral("Tool.TButton"), QStringLiteral("padding"), QStringLiteral("4px 6px"));
+        styles.configure(QStringLiteral("Tool.TButton"), QStringLiteral("background-color"), QStringLiteral("#f5f5f5"));
+        styles.map(QStringLiteral("Tool.TButton"), QStringLiteral("hover"), QStringLiteral("background-color"), QStringLiteral("#e6e6e6"));
+        styles.configure(QStringLiteral("Status.TLabel"), QStringLiteral("padding"), QStringLiteral("2px 6px"));
+        publish();
+    } catch (...) {
+        // Without these looks the widgets keep the theme's own.
+    }
+}
+
+void AppStyle::publish()
+{
+    QString sheet = styles.stylesheet();
+    if (!window_background.isEmpty())
+        sheet += QStringLiteral("\nTextEditor { background-color: %1; }").arg(window_background);
+    qApp->setStyleSheet(sheet);
+}
+
+void AppStyle::apply_theme(TextEditor &editor)
+{
+    const ThemePalette &p = ThemePalette::for_theme(editor.settings.theme);
+    try {
+        window_background = checked_colour(p.bg);
+        styles.configure(QStringLiteral("TFrame"), QStringLiteral("background-color"), checked_colour(p.bg));
+        styles.configure(QStringLiteral("TLabel"), QStringLiteral("background-color"), p.bg);
+        styles.configure(QStringLiteral("TLabel"), QStringLiteral("color"), checked_colour(p.fg));
+        styles.configure(QStringLiteral("TButton"), QStringLiteral("background-color"), p.bg);
+        styles.configure(QStringLiteral("TButton"), QStringLiteral("color"), p.fg);
+        styles.configure(QStringLiteral("TButton"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
+        styles.configure(QStringLiteral("TButton"), QStringLiteral("padding"), QStringLiteral("4px 12px"));
+        styles.configure(QStringLiteral("TextArea.TFrame"), QStringLiteral("background-color"), checked_colour(p.frame_bg));
+        styles.configure(QStringLiteral("TextArea.TFrame"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
+        publish();
+
+        // The scrollbar is drawn by the widget theme: its palette carries the colours.
+        QScrollBar &scroll = require(editor.scroll_y, "scroll_y");
+        QPalette bar = scroll.palette();
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
+            bar.setColor(role, QColor(checked_colour(p.scrollbar_bg)));
+        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            bar.setColor(role, QColor(checked_colour(p.scrollbar_fg)));
+        scroll.setPalette(bar);
+
+        TextArea &text = require(editor.text, "text");
+        text.set_colours(TextArea::Colours{checked_colour(p.text_bg), p.fg, checked_colour(p.insertion_bg),
+                                           checked_colour(p.select_bg), checked_colour(p.select_fg)});
+        text.setFocusPolicy(Qt::StrongFocus);
+
+        TagOptions found;
+        found.background = checked_colour(p.found_bg);
+        text.tag_configure(QStringLiteral("found"), found);
+
+        // Set on the labels themselves, these colours win over their style.
+        const QString label_colours = QStringLiteral("background-color: %1; color: %2;").arg(p.bg, p.fg);
+        require(editor.status, "status").setStyleSheet(label_colours);
+        require(editor.copyright, "copyright").setStyleSheet(label_colours);
+    } catch (const std::exception &error) {
+        publish();
+        std::cout << "Erreur lors de l'application du thème: " << error.what() << std::endl;
+    }
+}

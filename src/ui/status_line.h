@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/settings.h"
+#include "document/text_pos.h"
+
+#include <QString>
+
+class StatusLine {
+public:
+    // "Ligne L, Col C" and "Mots: N", each shown as the settings say, joined by " | ".
+    static QString compose(const Settings &settings, TextPos cursor, qsizetype words);
+};

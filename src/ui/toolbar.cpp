@@ -1,0 +1,149 @@
+#include "ui/toolbar.h"
+
+#include "app/text_editor.h"
+#include "ui/pack_row_layout.h"
+#include "ui/style_registry.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace {
+
+using Side = PackRowLayout::Side;
+
+// Enter in a list box's field applies nothing: only a pick from the list does.
+class SwallowEnter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QFrame *separator(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+QStringList Toolbar::font_list()
+{
+    QStringList families = QFontDatabase::families();
+    std::sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
+        return a.toUcs4() < b.toUcs4();
+    });
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    return families;
+}
+
+QStringList Toolbar::size_list()
+{
+    QStringList sizes;
+    for (int size = 8; size <= 39; ++size)
+        sizes.append(QString::number(size));
+    return sizes;
+}
+
+Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(owner)
+{
+    setProperty(StyleRegistry::style_property, QStringLiteral("Toolbar.TFrame"));
+    auto *row = new PackRowLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+
+    const auto command = [this](QPushButton *b, void (TextEditor::*action)()) {
+        connect(b, &QPushButton::clicked, &editor, action);
+        return b;
+    };
+    const auto align = [this](QPushButton *b, const QString &word) {
+        connect(b, &QPushButton::clicked, &editor, [this, word] { editor.set_alignment(word); });
+        return b;
+    };
+    const auto script = [this](QPushButton *b, const QString &word) {
+        connect(b, &QPushButton::clicked, &editor, [this, word] { editor.set_script(word); });
+        return b;
+    };
+
+    editor.bold_btn = command(button(QStringLiteral("B"), 3), &TextEditor::toggle_bold);
+    editor.italic_btn = command(button(QStringLiteral("I"), 3), &TextEditor::toggle_italic);
+    editor.underline_btn = command(button(QStringLiteral("U"), 3), &TextEditor::toggle_underline);
+    row->add(editor.bold_btn, Side::Left, 4);
+    row->add(editor.italic_btn, Side::Left, 4);
+    row->add(editor.underline_btn, Side::Left, 4);
+    row->add(separator(this), Side::Left, 6, true);
+
+    editor.align_left_btn = align(button(QStringLiteral("\u2190"), 3), QStringLiteral("left"));
+    editor.align_center_btn = align(button(QStringLiteral("\u2194"), 3), QStringLiteral("center"));
+    editor.align_right_btn = align(button(QStringLiteral("\u2192"), 3), QStringLiteral("right"));
+    editor.align_justify_btn = align(button(QStringLiteral("\u2261"), 3), QStringLiteral("justify"));
+    row->add(editor.align_left_btn, Side::Left, 3);
+    row->add(editor.align_center_btn, Side::Left, 3);
+    row->add(editor.align_right_btn, Side::Left, 3);
+    row->add(editor.align_justify_btn, Side::Left, 3);
+    row->add(separator(this), Side::Left, 6, true);
+
+    editor.font_box = list_box(font_list(), editor.current_font, 20, &TextEditor::current_font);
+    editor.size_box = list_box(size_list(), editor.current_size, 4, &TextEditor::current_size);
+    row->add(editor.font_box, Side::Left, 8);
+    row->add(editor.size_box, Side::Left, 4);
+    row->add(command(button(QStringLiteral("Couleur"), 0), &TextEditor::choose_color), Side::Left, 6);
+    row->add(separator(this), Side::Left, 6, true);
+
+    row->add(command(button(QStringLiteral("abc\u0336"), 0), &TextEditor::toggle_strikethrough), Side::Left, 4);
+    row->add(script(button(QStringLiteral("x\u00B2"), 0), QStringLiteral("super")), Side::Left, 4);
+    row->add(script(button(QStringLiteral("x\u2082"), 0), QStringLiteral("sub")), Side::Left, 4);
+    row->add(command(button(QStringLiteral("H"), 0), &TextEditor::toggle_highlight), Side::Left, 4);
+    row->add(command(button(QStringLiteral("Trouver"), 0), &TextEditor::find_replace), Side::Right, 6);
+}
+
+QPushButton *Toolbar::button(const QString &label, int width_in_chars)
+{
+    auto *b = new QPushButton(label, this);
+    b->setProperty(StyleRegistry::style_property, QStringLiteral("Tool.TButton"));
+    // A click must not take the focus: the text area keeps its selection and its focus.
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAutoDefault(false);
+    if (width_in_chars > 0) {
+        // The width counts average characters of the label's font, plus the 6-pixel padding.
+        b->ensurePolished();
+        b->setFixedWidth(b->fontMetrics().averageCharWidth() * width_in_chars + 2 * 6);
+    }
+    return b;
+}
+
+QComboBox *Toolbar::list_box(const QStringList &entries, const QString &start, int width_in_chars,
+                             QString TextEditor::*field)
+{
+    auto *box = new QComboBox(this);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(entries);
+    box->setEditText(start);
+    box->setMinimumContentsLength(width_in_chars);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->lineEdit()->installEventFilter(new SwallowEnter(box));
+    // The field and the editor's text are one value: every keystroke and every pick lands there.
+    connect(box, &QComboBox::editTextChanged, &editor, [this, field](const QString &value) {
+        editor.*field = value;
+    });
+    connect(box, &QComboBox::activated, &editor, [this, box, field] {
+        editor.*field = box->currentText();
+        editor.apply_font();
+    });
+    return box;
+}

@@ -1,0 +1,303 @@
+#include "app/text_editor.h"
+#include "search/find_replace_dialog.h"
+#include "support/scripted_dialogs.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A tag's ranges as "[start,end)" pieces, so that a failure shows them.
+QString spans(const TextArea &text, const QString &tag)
+{
+    QStringList pieces;
+    for (const TagTable::Range &r : text.tag_table().ranges(tag))
+        pieces.append(u"[%1,%2)"_s.arg(r.start).arg(r.end));
+    return pieces.join(u' ');
+}
+
+QPushButton *button(const QWidget *window, const QString &label)
+{
+    const auto buttons = window->findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->text() == label)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFindReplace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opens_as_modal_window_without_focused_field();
+    void find_button_marks_what_was_typed();
+    void find_marks_every_occurrence_data();
+    void find_marks_every_occurrence();
+    void find_again_clears_earlier_marks_data();
+    void find_again_clears_earlier_marks();
+    void find_leaves_cursor_selection_and_state();
+    void replace_gives_text_data();
+    void replace_gives_text();
+    void replace_rewrites_whole_text_data();
+    void replace_rewrites_whole_text();
+    void replace_with_empty_search_changes_nothing();
+    void replace_button_keeps_window_open();
+
+private:
+    // The text, with the modified state settled and cleared, as after a save.
+    void start_with(const QString &content);
+
+    TextEditor *editor = nullptr;
+    FindReplaceDialog *dialog = nullptr;
+};
+
+void TestFindReplace::init()
+{
+    editor = new TextEditor(std::make_unique<ScriptedDialogs>());
+    dialog = new FindReplaceDialog(*editor);
+}
+
+void TestFindReplace::cleanup()
+{
+    delete editor;
+    editor = nullptr;
+    dialog = nullptr;
+}
+
+void TestFindReplace::start_with(const QString &content)
+{
+    editor->text->insert(TextPos{1, 0}, content);
+    QTRY_VERIFY(editor->is_modified);
+    editor->is_modified = false;
+    editor->text->set_edit_modified(false);
+}
+
+void TestFindReplace::opens_as_modal_window_without_focused_field()
+{
+    delete dialog;
+    editor->find_replace();
+    dialog = editor->findChild<FindReplaceDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(dialog->windowTitle(), u"Trouver / Remplacer"_s);
+    QVERIFY(dialog->isWindow());
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!dialog->find_entry->hasFocus());
+    QVERIFY(!dialog->replace_entry->hasFocus());
+    QVERIFY(dialog->find_entry->text().isEmpty());
+    QVERIFY(dialog->replace_entry->text().isEmpty());
+    // The entries keep the same width whatever the window's size.
+    QCOMPARE(dialog->find_entry->minimumWidth(), dialog->find_entry->maximumWidth());
+    QVERIFY(dialog->find_entry->width() > dialog->fontMetrics().averageCharWidth() * 30);
+    QCOMPARE(dialog->replace_entry->width(), dialog->find_entry->width());
+}
+
+void TestFindReplace::find_button_marks_what_was_typed()
+{
+    start_with(u"un chat, deux chats"_s);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->find_entry, Qt::LeftButton);
+    QTest::keyClicks(dialog->find_entry, u"chat"_s);
+    QTest::mouseClick(button(dialog, u"Trouver"_s), Qt::LeftButton);
+    QCOMPARE(spans(*editor->text, u"found"_s), u"[3,7) [14,18)"_s);
+    QVERIFY(dialog->isVisible());
+}
+
+void TestFindReplace::find_marks_every_occurrence_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("marked");
+
+    QTest::newRow("case and accents count") << u"Le l\u00e9 le"_s << u"le"_s << u"[6,8)"_s;
+    QTest::newRow("back to back") << u"aaaa"_s << u"aa"_s << u"[0,4)"_s;
+    QTest::newRow("no overlap") << u"aaa"_s << u"aa"_s << u"[0,2)"_s;
+    QTest::newRow("apart") << u"aa aa"_s << u"aa"_s << u"[0,2) [3,5)"_s;
+    QTest::newRow("blanks as typed") << u"a b  c"_s << u"  "_s << u"[3,5)"_s;
+    QTest::newRow("across a line end") << u"ab\ncd"_s << u"b\nc"_s << u"[1,4)"_s;
+    QTest::newRow("beyond U+FFFF") << u"\U0001F600x-\U0001F600x"_s << u"\U0001F600x"_s
+                                   << u"[0,3) [4,7)"_s;
+    QTest::newRow("no match") << u"abc"_s << u"x"_s << QString();
+}
+
+void TestFindReplace::find_marks_every_occurrence()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, pattern);
+    QFETCH(QString, marked);
+
+    start_with(content);
+    dialog->find_entry->setText(pattern);
+    dialog->do_find();
+    QCOMPARE(spans(*editor->text, u"found"_s), marked);
+    QCOMPARE(editor->text->full_text(), content + u'\n');
+}
+
+void TestFindReplace::find_again_clears_earlier_marks_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("marked");
+
+    QTest::newRow("other word") << u"b"_s << u"[2,3) [6,7)"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no match") << u"zz"_s << QString();
+}
+
+void TestFindReplace::find_again_clears_earlier_marks()
+{
+    QFETCH(QString, second);
+    QFETCH(QString, marked);
+
+    start_with(u"a b a\nb a"_s);
+    dialog->find_entry->setText(u"a"_s);
+    dialog->do_find();
+    QCOMPARE(spans(*editor->text, u"found"_s), u"[0,1) [4,5) [8,9)"_s);
+    dialog->find_entry->setText(second);
+    dialog->do_find();
+    QCOMPARE(spans(*editor->text, u"found"_s), marked);
+}
+
+void TestFindReplace::find_leaves_cursor_selection_and_state()
+{
+    start_with(u"abc abc\nabc"_s);
+    QTextCursor cursor = editor->text->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    editor->text->setTextCursor(cursor);
+    const size_t depth = editor->text->history().undo_depth();
+
+    dialog->find_entry->setText(u"bc"_s);
+    dialog->do_find();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(spans(*editor->text, u"found"_s), u"[1,3) [5,7) [9,11)"_s);
+    QCOMPARE(editor->text->index_insert(), (TextPos{1, 2}));
+    QCOMPARE(editor->text->selection_range(), std::make_optional(TextArea::Selection{{1, 2}, {1, 5}}));
+    QVERIFY(!editor->is_modified);
+    QVERIFY(!editor->text->edit_modified());
+    QCOMPARE(editor->text->history().undo_depth(), depth);
+}
+
+void TestFindReplace::replace_gives_text_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("longer") << u"a a"_s << u"a"_s << u"aa"_s << u"aa aa"_s;
+    QTest::newRow("empty replacement deletes") << u"xaxa a"_s << u"a"_s << QString() << u"xx "_s;
+    QTest::newRow("left to right, no overlap") << u"aaa"_s << u"aa"_s << u"b"_s << u"ba"_s;
+    QTest::newRow("three lines stay three") << u"x\ny\nz"_s << u"y"_s << u"w"_s << u"x\nw\nz"_s;
+    QTest::newRow("line end replaced") << u"x\ny\nz"_s << u"\n"_s << u" "_s << u"x y z"_s;
+    QTest::newRow("blanks as typed") << u"a  b c"_s << u"  "_s << u"-"_s << u"a-b c"_s;
+    QTest::newRow("case sensitive") << u"Le le"_s << u"le"_s << u"la"_s << u"Le la"_s;
+}
+
+void TestFindReplace::replace_gives_text()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(QString, result);
+
+    start_with(content);
+    editor->text->set_insert(TextPos{1, 0});
+    dialog->find_entry->setText(find);
+    dialog->replace_entry->setText(replacement);
+    dialog->do_replace();
+
+    QCOMPARE(editor->text->full_text(), result + u'\n');
+    QCOMPARE(editor->text->index_end(), editor->text->pos_of(result.size() + 1));
+    QCOMPARE(editor->text->index_insert(), editor->text->pos_of(result.size()));
+}
+
+void TestFindReplace::replace_rewrites_whole_text_data()
+{
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("match") << u"o"_s << u"b0ld\nw0rd"_s;
+    QTest::newRow("no match") << u"zz"_s << u"bold\nword"_s;
+}
+
+void TestFindReplace::replace_rewrites_whole_text()
+{
+    QFETCH(QString, find);
+    QFETCH(QString, result);
+
+    const QString content = u"bold\nword"_s;
+    start_with(content);
+    editor->text->tag_add(u"bold"_s, TextPos{1, 0}, TextPos{1, 4});
+    editor->text->tag_add(u"found"_s, TextPos{2, 0}, TextPos{2, 4});
+    const size_t depth = editor->text->history().undo_depth();
+
+    dialog->find_entry->setText(find);
+    dialog->replace_entry->setText(u"0"_s);
+    dialog->do_replace();
+
+    QCOMPARE(editor->text->full_text(), result + u'\n');
+    QCOMPARE(spans(*editor->text, u"bold"_s), QString());
+    QCOMPARE(spans(*editor->text, u"found"_s), QString());
+    QCOMPARE(editor->text->history().undo_depth(), depth + 2);
+    QTRY_VERIFY(editor->is_modified);
+
+    editor->text->edit_undo();
+    QCOMPARE(editor->text->full_text(), u"\n"_s);
+    editor->text->edit_undo();
+    QCOMPARE(editor->text->full_text(), content + u'\n');
+}
+
+void TestFindReplace::replace_with_empty_search_changes_nothing()
+{
+    const QString content = u"abc abc"_s;
+    start_with(content);
+    editor->text->tag_add(u"bold"_s, TextPos{1, 0}, TextPos{1, 3});
+    const size_t depth = editor->text->history().undo_depth();
+
+    dialog->find_entry->setText(QString());
+    dialog->replace_entry->setText(u"x"_s);
+    dialog->do_replace();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(editor->text->full_text(), content + u'\n');
+    QCOMPARE(spans(*editor->text, u"bold"_s), u"[0,3)"_s);
+    QCOMPARE(editor->text->history().undo_depth(), depth);
+    QVERIFY(!editor->is_modified);
+    QVERIFY(!editor->text->edit_modified());
+}
+
+void TestFindReplace::replace_button_keeps_window_open()
+{
+    start_with(u"le chat"_s);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::mouseClick(dialog->find_entry, Qt::LeftButton);
+    QTest::keyClicks(dialog->find_entry, u"chat"_s);
+    QTest::mouseClick(dialog->replace_entry, Qt::LeftButton);
+    QTest::keyClicks(dialog->replace_entry, u"chien"_s);
+    QTest::mouseClick(button(dialog, u"Remplacer"_s), Qt::LeftButton);
+
+    QCOMPARE(editor->text->full_text(), u"le chien\n"_s);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->find_entry->text(), u"chat"_s);
+    QCOMPARE(dialog->replace_entry->text(), u"chien"_s);
+}
+
+QTEST_MAIN(TestFindReplace)
+#include "test_find_replace.moc"
