@@ -33,6 +33,12 @@ QPushButton *button(const QWidget *window, const QString &label)
 
 } // namespace
 
+// Positions in failure messages as "line.column".
+char *toString(const TextPos &pos)
+{
+    return QTest::toString(pos.to_string());
+}
+
 class TestFindReplace : public QObject
 {
     Q_OBJECT

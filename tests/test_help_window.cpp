@@ -39,8 +39,6 @@ const QString expected_help = QStringLiteral(
 
 } // namespace
 
-Q_DECLARE_METATYPE(QTestEventList)
-
 class TestHelpWindow : public QObject
 {
     Q_OBJECT
@@ -56,7 +54,7 @@ private slots:
 
 private:
     TextEditor *editor = nullptr;
-    QPointer<HelpWindow> help;
+    HelpWindow *help = nullptr;
 };
 
 void TestHelpWindow::init()
@@ -73,6 +71,7 @@ void TestHelpWindow::cleanup()
 {
     delete editor;
     editor = nullptr;
+    help = nullptr;
 }
 
 void TestHelpWindow::opens_with_title_size_and_text()
@@ -145,8 +144,9 @@ void TestHelpWindow::text_cannot_be_edited()
 
 void TestHelpWindow::close_button_closes_and_deletes()
 {
+    const QPointer<HelpWindow> window = help;
     QTest::mouseClick(help->close_button, Qt::LeftButton);
-    QTRY_VERIFY(help.isNull());
+    QTRY_VERIFY(window.isNull());
     QVERIFY(editor->findChildren<HelpWindow *>().isEmpty());
 }
 

@@ -1,0 +1,360 @@
+#include "document/text_area.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QString full(const TextArea &area)
+{
+    return area.full_text();
+}
+
+void select(TextArea &area, qsizetype from, qsizetype to)
+{
+    QTextCursor cursor = area.textCursor();
+    cursor.setPosition(static_cast<int>(from));
+    cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+    area.setTextCursor(cursor);
+}
+
+void place_cursor(TextArea &area, qsizetype at)
+{
+    QTextCursor cursor = area.textCursor();
+    cursor.setPosition(static_cast<int>(at));
+    area.setTextCursor(cursor);
+}
+
+} // namespace
+
+class TestTextArea : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void an_empty_area_holds_the_closing_line_end_alone();
+    void the_closing_line_end_cannot_be_deleted();
+    void columns_count_characters_not_utf16_units();
+    void every_character_survives_as_it_was_given();
+    void typing_groups_into_undo_steps_data();
+    void typing_groups_into_undo_steps();
+    void redo_goes_away_after_a_new_change();
+    void paste_over_a_selection_is_one_step();
+    void copy_and_cut_give_the_real_characters();
+    void typed_text_takes_the_tags_on_both_sides_data();
+    void typed_text_takes_the_tags_on_both_sides();
+    void undo_puts_text_back_without_its_old_tags();
+    void tag_changes_are_not_edits();
+    void the_change_notification_is_queued_and_once();
+    void shift_enter_ends_a_line();
+    void search_is_exact_and_bounded_data();
+    void search_is_exact_and_bounded();
+    void selection_and_line_bounds();
+    void handlers_replace_each_other();
+
+private:
+    TextArea *area = nullptr;
+};
+
+void TestTextArea::init()
+{
+    area = new TextArea;
+    area->resize(400, 300);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area));
+    area->setFocus();
+}
+
+void TestTextArea::cleanup()
+{
+    delete area;
+    area = nullptr;
+}
+
+void TestTextArea::an_empty_area_holds_the_closing_line_end_alone()
+{
+    QCOMPARE(full(*area), QStringLiteral("\n"));
+    QCOMPARE(area->index_insert(), (TextPos{1, 0}));
+    QCOMPARE(area->index_end(), (TextPos{2, 0}));
+    area->insert(TextPos{1, 0}, QStringLiteral("abc"));
+    QCOMPARE(full(*area), QStringLiteral("abc\n"));
+    QCOMPARE(area->get(TextPos{1, 0}, area->index_end()), QStringLiteral("abc\n"));
+}
+
+void TestTextArea::the_closing_line_end_cannot_be_deleted()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("one\ntwo"));
+    area->remove(TextPos{1, 0}, area->index_end());
+    QCOMPARE(full(*area), QStringLiteral("\n"));
+
+    QTest::keyClicks(area, QStringLiteral("xy"));
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClick(area, Qt::Key_Delete);
+    QCOMPARE(full(*area), QStringLiteral("\n"));
+}
+
+void TestTextArea::columns_count_characters_not_utf16_units()
+{
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    area->insert(TextPos{1, 0}, QStringLiteral("a") + face + QStringLiteral("b\n") + face + QStringLiteral("c"));
+    QCOMPARE(area->pos_of(4), (TextPos{1, 3}));
+    QCOMPARE(area->get(TextPos{1, 1}, TextPos{1, 2}), face);
+    QCOMPARE(area->get(TextPos{2, 1}, TextPos{2, 2}), QStringLiteral("c"));
+    QCOMPARE(area->offset_of(TextPos{2, 1}), qsizetype(7));
+    // A column past the line's end stops at it; a line past the last one is the end.
+    QCOMPARE(area->offset_of(TextPos{1, 99}), qsizetype(4));
+    QCOMPARE(area->offset_of(TextPos{9, 0}), area->full_text().size());
+}
+
+void TestTextArea::every_character_survives_as_it_was_given()
+{
+    // Characters a text engine likes to read as structure or blanks.
+    const QString tricky = QStringLiteral("a\u00A0b\u2028c\u2029d") + QChar(0) + QStringLiteral("e\uFDD0\uFDD1\uFFFC\uFEFFf");
+    area->insert(TextPos{1, 0}, tricky);
+    QCOMPARE(full(*area), tricky + u'\n');
+    QCOMPARE(area->index_end(), (TextPos{2, 0}));
+
+    // Typing next to them leaves them alone.
+    place_cursor(*area, 3);
+    QTest::keyClicks(area, QStringLiteral("XY"));
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QCOMPARE(area->content(), QString(tricky).insert(3, u'X'));
+    area->edit_undo();
+    area->edit_undo();
+    QCOMPARE(area->content(), tricky);
+}
+
+void TestTextArea::typing_groups_into_undo_steps_data()
+{
+    QTest::addColumn<QStringList>("script");  // keys: text, or <Return>, <Left>, <Backspace>, <Click>
+    QTest::addColumn<QStringList>("after_each_undo");
+    QTest::newRow("one line of typing is one step")
+        << QStringList{"hello"} << QStringList{""};
+    QTest::newRow("enter ends the step")
+        << QStringList{"ab", "<Return>", "cd"} << QStringList{"ab\n", "ab", ""};
+    QTest::newRow("moving the cursor ends the step")
+        << QStringList{"ab", "<Left>", "x"} << QStringList{"ab", ""};
+    QTest::newRow("deleting after typing is a new step")
+        << QStringList{"abc", "<Backspace>", "<Backspace>"} << QStringList{"abc", ""};
+    QTest::newRow("typing over a selection is one step")
+        << QStringList{"abc", "<SelectAll>", "x", "y"} << QStringList{"x", "abc", ""};
+}
+
+void TestTextArea::typing_groups_into_undo_steps()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, after_each_undo);
+    for (const QString &keys : script) {
+        if (keys == u"<Return>")
+            QTest::keyClick(area, Qt::Key_Return);
+        else if (keys == u"<Left>")
+            QTest::keyClick(area, Qt::Key_Left);
+        else if (keys == u"<Backspace>")
+            QTest::keyClick(area, Qt::Key_Backspace);
+        else if (keys == u"<SelectAll>")
+            QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        else
+            QTest::keyClicks(area, keys);
+    }
+    for (const QString &expected : after_each_undo) {
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->content(), expected);
+    }
+    // Nothing left: Ctrl+Z does nothing more.
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->content(), after_each_undo.last());
+}
+
+void TestTextArea::redo_goes_away_after_a_new_change()
+{
+    QTest::keyClicks(area, QStringLiteral("ab"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->content(), QString());
+    QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area->content(), QStringLiteral("ab"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClicks(area, QStringLiteral("c"));
+    QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(area->content(), QStringLiteral("c"));
+}
+
+void TestTextArea::paste_over_a_selection_is_one_step()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("abcd"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("X\r\nY"));
+    select(*area, 1, 3);
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area->content(), QStringLiteral("aX\nYd"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->content(), QStringLiteral("abcd"));
+}
+
+void TestTextArea::copy_and_cut_give_the_real_characters()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("a\u00A0b\u2029c"));
+    select(*area, 0, 5);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\u00A0b\u2029c"));
+    select(*area, 1, 4);
+    area->edit_cut();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\u00A0b\u2029"));
+    QCOMPARE(area->content(), QStringLiteral("ac"));
+    area->edit_paste();
+    QCOMPARE(area->content(), QStringLiteral("a\u00A0b\u2029c"));
+}
+
+void TestTextArea::typed_text_takes_the_tags_on_both_sides_data()
+{
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<bool>("bold");
+    // "0123456" with bold over "234".
+    QTest::newRow("inside") << qsizetype(3) << true;
+    QTest::newRow("before the first bold character") << qsizetype(2) << false;
+    QTest::newRow("right after the last bold character") << qsizetype(5) << false;
+}
+
+void TestTextArea::typed_text_takes_the_tags_on_both_sides()
+{
+    QFETCH(qsizetype, at);
+    QFETCH(bool, bold);
+    area->insert(TextPos{1, 0}, QStringLiteral("0123456"));
+    area->tag_add(QStringLiteral("bold"), TextPos{1, 2}, TextPos{1, 5});
+    place_cursor(*area, at);
+    QTest::keyClicks(area, QStringLiteral("xy"));
+    QCOMPARE(area->tag_names(area->pos_of(at)).contains(QStringLiteral("bold")), bold);
+    QCOMPARE(area->tag_names(area->pos_of(at + 1)).contains(QStringLiteral("bold")), bold);
+}
+
+void TestTextArea::undo_puts_text_back_without_its_old_tags()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("plain bold plain"));
+    area->tag_add(QStringLiteral("bold"), TextPos{1, 6}, TextPos{1, 10});
+    area->remove(TextPos{1, 5}, TextPos{1, 11});
+    QVERIFY(area->tag_table().ranges(QStringLiteral("bold")).empty());
+    area->edit_undo();
+    QCOMPARE(area->content(), QStringLiteral("plain bold plain"));
+    QVERIFY(area->tag_table().ranges(QStringLiteral("bold")).empty());
+}
+
+void TestTextArea::tag_changes_are_not_edits()
+{
+    int notified = 0;
+    area->bind(TextArea::Event::Modified, [&] { ++notified; });
+    area->insert(TextPos{1, 0}, QStringLiteral("some text"));
+    QTRY_COMPARE(notified, 1);
+    area->set_edit_modified(false);
+    const size_t depth = area->history().undo_depth();
+
+    TagOptions options;
+    options.foreground = QStringLiteral("#ff0000");
+    area->tag_add(QStringLiteral("color"), TextPos{1, 0}, TextPos{1, 4});
+    area->tag_configure(QStringLiteral("color"), options);
+    area->tag_remove(QStringLiteral("color"), TextPos{1, 1}, TextPos{1, 2});
+    area->refresh_display();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(notified, 1);
+    QVERIFY(!area->edit_modified());
+    QCOMPARE(area->history().undo_depth(), depth);
+    // Undo takes back the text, not the colour.
+    area->edit_undo();
+    QCOMPARE(area->content(), QString());
+    QCOMPARE(area->tag_table().options(QStringLiteral("color")).foreground, QStringLiteral("#ff0000"));
+}
+
+void TestTextArea::the_change_notification_is_queued_and_once()
+{
+    int notified = 0;
+    area->bind(TextArea::Event::Modified, [&] {
+        ++notified;
+        area->set_edit_modified(false);
+    });
+    area->insert(TextPos{1, 0}, QStringLiteral("a"));
+    area->insert(TextPos{1, 1}, QStringLiteral("b"));
+    QVERIFY(area->edit_modified());
+    QCOMPARE(notified, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(notified, 1);
+    QTest::keyClicks(area, QStringLiteral("c"));
+    QTRY_COMPARE(notified, 2);
+    area->edit_undo();
+    QTRY_COMPARE(notified, 3);
+}
+
+void TestTextArea::shift_enter_ends_a_line()
+{
+    QTest::keyClicks(area, QStringLiteral("ab"));
+    QTest::keyClick(area, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(area, QStringLiteral("cd"));
+    QCOMPARE(full(*area), QStringLiteral("ab\ncd\n"));
+    QCOMPARE(area->index_insert(), (TextPos{2, 2}));
+}
+
+void TestTextArea::search_is_exact_and_bounded_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("found");  // empty: none
+    QTest::newRow("case counts") << "Le lé le" << "le" << "1.0" << "2.0" << "1.6";
+    QTest::newRow("accents count") << "le" << "lé" << "1.0" << "2.0" << "";
+    QTest::newRow("no-break space is not a space") << "a\u00A0b a b" << "a b" << "1.0" << "2.0" << "1.4";
+    QTest::newRow("from the start position") << "aaaa" << "aa" << "1.2" << "2.0" << "1.2";
+    QTest::newRow("match must end before stop") << "abcabc" << "abc" << "1.1" << "1.5" << "";
+    QTest::newRow("never wraps around") << "xy z" << "xy" << "1.1" << "2.0" << "";
+    QTest::newRow("across a line end") << "ab\ncd" << "b\nc" << "1.0" << "3.0" << "1.1";
+    QTest::newRow("into the closing line end") << "ab\ncd" << "d\n" << "1.0" << "3.0" << "2.1";
+}
+
+void TestTextArea::search_is_exact_and_bounded()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, pattern);
+    QFETCH(QString, start);
+    QFETCH(QString, stop);
+    QFETCH(QString, found);
+    area->insert(TextPos{1, 0}, content);
+    const auto at = area->search(pattern, *TextPos::parse(start), *TextPos::parse(stop));
+    QCOMPARE(at ? at->to_string() : QString(), found);
+}
+
+void TestTextArea::selection_and_line_bounds()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("line one\nline two\nline three\nline four"));
+    QVERIFY(!area->selection_range());
+    select(*area, area->offset_of(TextPos{2, 5}), area->offset_of(TextPos{4, 0}));
+    const auto selection = area->selection_range();
+    QVERIFY(selection);
+    QCOMPARE(selection->first.to_string(), QStringLiteral("2.5"));
+    QCOMPARE(selection->second.to_string(), QStringLiteral("4.0"));
+
+    place_cursor(*area, area->offset_of(TextPos{3, 4}));
+    const auto [start, end] = area->insert_line_bounds();
+    QCOMPARE(start, (TextPos{3, 0}));
+    QCOMPARE(end, (TextPos{3, 10}));
+}
+
+void TestTextArea::handlers_replace_each_other()
+{
+    int first = 0;
+    int second = 0;
+    area->bind(TextArea::Event::KeyRelease, [&] { ++first; });
+    area->bind(TextArea::Event::KeyRelease, [&] { ++second; });
+    QTest::keyClick(area, Qt::Key_Right);
+    QCOMPARE(first, 0);
+    QCOMPARE(second, 1);
+    area->unbind(TextArea::Event::KeyRelease);
+    area->unbind(TextArea::Event::KeyRelease);
+    QTest::keyClick(area, Qt::Key_Right);
+    QCOMPARE(second, 1);
+    QVERIFY(!area->is_bound(TextArea::Event::KeyRelease));
+}
+
+QTEST_MAIN(TestTextArea)
+#include "test_text_area.moc"
