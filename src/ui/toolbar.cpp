@@ -136,7 +136,11 @@ QComboBox *Toolbar::list_box(const QStringList &entries, const QString &start, i
     box->setEditText(start);
     box->setMinimumContentsLength(width_in_chars);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // What is typed stays as typed: no completion from the entries.
+    box->setCompleter(nullptr);
     box->lineEdit()->installEventFilter(new SwallowEnter(box));
+    // Qt turns leaving the field with the text of an entry into a pick: only the list picks.
+    disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // The field and the editor's text are one value: every keystroke and every pick lands there.
     connect(box, &QComboBox::editTextChanged, &editor, [this, field](const QString &value) {
         editor.*field = value;
