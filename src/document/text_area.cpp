@@ -228,6 +228,10 @@ std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, T
 void TextArea::replace_range(qsizetype start, qsizetype end, const QString &chars,
                              EditHistory::Grouping how)
 {
+    // Big changes are laid out once at the end rather than line by line as they go in.
+    const bool bulk = chars.size() + (end - start) > 100'000;
+    if (bulk)
+        document()->setLayoutEnabled(false);
     QTextCursor cursor(document());
     grouping = how;
     if (end > start) {
@@ -243,6 +247,8 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         pending_chars = nullptr;
     }
     grouping = EditHistory::Grouping::NewStep;
+    if (bulk)
+        document()->setLayoutEnabled(true);
 }
 
 QString TextArea::document_slice(qsizetype start, qsizetype end) const
@@ -306,7 +312,7 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
         if (!added.isEmpty())
             undo_history.record(TextEdit{TextEdit::Kind::Insert, pos, added}, how);
     }
-    if (tags.any_justified() || added.contains(u'\n'))
+    if (tags.any_justified())
         mark_dirty(pos, pos + added.size());
     if (!modified_flag) {
         modified_flag = true;
