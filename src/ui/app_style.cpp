@@ -70,6 +70,14 @@ void AppStyle::apply_theme(TextEditor &editor)
         styles.configure(QStringLiteral("TButton"), QStringLiteral("color"), p.fg);
         styles.configure(QStringLiteral("TButton"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
         styles.configure(QStringLiteral("TButton"), QStringLiteral("padding"), QStringLiteral("4px 12px"));
+        // The toolbar keeps its start-up look in the light theme; in the dark one it darkens
+        // too, or the buttons' light text would vanish on a light background.
+        const bool dark = &p == &ThemePalette::dark();
+        const QString strip = dark ? p.bg : QStringLiteral("#f5f5f5");
+        styles.configure(QStringLiteral("Toolbar.TFrame"), QStringLiteral("background-color"), strip);
+        styles.configure(QStringLiteral("Tool.TButton"), QStringLiteral("background-color"), strip);
+        styles.map(QStringLiteral("Tool.TButton"), QStringLiteral("hover"), QStringLiteral("background-color"),
+                   dark ? QStringLiteral("#3c3c3c") : QStringLiteral("#e6e6e6"));
         styles.configure(QStringLiteral("TextArea.TFrame"), QStringLiteral("background-color"), checked_colour(p.frame_bg));
         styles.configure(QStringLiteral("TextArea.TFrame"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
         publish();

@@ -1,0 +1,315 @@
+#include "app/text_editor.h"
+#include "support/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// What a theme shows, as the test reads it back from the widgets.
+struct Looks {
+    QString text_background;
+    QString text_colour;
+    QString found;
+    QString select_background;
+    QString select_foreground;
+    QString insertion;
+    QString status_background;
+    QString status_colour;
+};
+
+Looks light_looks()
+{
+    return Looks{QStringLiteral("#ffffff"), QStringLiteral("#2c2c2c"), QStringLiteral("#fff2cc"),
+                 QStringLiteral("#b168fa"), QStringLiteral("#000000"), QStringLiteral("#000000"),
+                 QStringLiteral("#f5f5f5"), QStringLiteral("#2c2c2c")};
+}
+
+Looks dark_looks()
+{
+    return Looks{QStringLiteral("#1e1e1e"), QStringLiteral("#e0e0e0"), QStringLiteral("#44475a"),
+                 QStringLiteral("#b168fa"), QStringLiteral("#ffffff"), QStringLiteral("#ffffff"),
+                 QStringLiteral("#2b2b2b"), QStringLiteral("#e0e0e0")};
+}
+
+// The colour that covers most of `area`: the background behind a few glyphs.
+QString dominant_colour(const QImage &image, const QRect &area)
+{
+    QMap<QRgb, int> counts;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor(best).name();
+}
+
+// Sends standard output to a string for as long as it lives.
+class CapturedOutput {
+public:
+    CapturedOutput() : previous(std::cout.rdbuf(buffer.rdbuf())) {}
+    ~CapturedOutput() { std::cout.rdbuf(previous); }
+    CapturedOutput(const CapturedOutput &) = delete;
+    CapturedOutput &operator=(const CapturedOutput &) = delete;
+    QString text() const { return QString::fromStdString(buffer.str()); }
+
+private:
+    std::ostringstream buffer;
+    std::streambuf *previous;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Looks)
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void theme_colours_data();
+    void theme_colours();
+    void light_again_restores_every_colour();
+    void background_drawn_data();
+    void background_drawn();
+    void highlight_shows_through_selection();
+    void failing_step_reports_one_line();
+    void tool_button_hover_look();
+    void scratch_shot();
+
+private:
+    void set_theme(const QString &theme);
+    void show_editor();
+    Looks shown_looks() const;
+    void compare(const Looks &actual, const Looks &expected);
+    QRect text_rect(int from, int to) const;
+
+    TextEditor *editor = nullptr;
+};
+
+void TestTheme::init()
+{
+    editor = new TextEditor(std::make_unique<ScriptedDialogs>());
+}
+
+void TestTheme::cleanup()
+{
+    delete editor;
+    editor = nullptr;
+}
+
+void TestTheme::set_theme(const QString &theme)
+{
+    if (theme.isNull())
+        return;  // the theme of the start-up
+    editor->settings.theme = theme;
+    editor->apply_theme();
+}
+
+void TestTheme::show_editor()
+{
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+}
+
+Looks TestTheme::shown_looks() const
+{
+    const TextArea::Colours &c = editor->text->colours();
+    editor->status->ensurePolished();
+    const QPalette status = editor->status->palette();
+    return Looks{c.background,
+                 c.foreground,
+                 editor->text->tag_table().options(QStringLiteral("found")).background.value_or(QString()),
+                 c.select_background,
+                 c.select_foreground,
+                 c.insertion,
+                 status.color(editor->status->backgroundRole()).name(),
+                 status.color(editor->status->foregroundRole()).name()};
+}
+
+void TestTheme::compare(const Looks &actual, const Looks &expected)
+{
+    QCOMPARE(actual.text_background, expected.text_background);
+    QCOMPARE(actual.text_colour, expected.text_colour);
+    QCOMPARE(actual.found, expected.found);
+    QCOMPARE(actual.select_background, expected.select_background);
+    QCOMPARE(actual.select_foreground, expected.select_foreground);
+    QCOMPARE(actual.insertion, expected.insertion);
+    QCOMPARE(actual.status_background, expected.status_background);
+    QCOMPARE(actual.status_colour, expected.status_colour);
+}
+
+QRect TestTheme::text_rect(int from, int to) const
+{
+    QTextCursor cursor = editor->text->textCursor();
+    cursor.setPosition(from);
+    const QRect start = editor->text->cursorRect(cursor);
+    cursor.setPosition(to);
+    const QRect end = editor->text->cursorRect(cursor);
+    // Between the two carets, clear of their own pixels.
+    return QRect(QPoint(start.right() + 2, start.top()), QPoint(end.left() - 2, start.bottom()));
+}
+
+void TestTheme::theme_colours_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<Looks>("expected");
+    QTest::newRow("start-up") << QString() << light_looks();
+    QTest::newRow("light") << QStringLiteral("light") << light_looks();
+    QTest::newRow("dark") << QStringLiteral("dark") << dark_looks();
+    QTest::newRow("unknown theme") << QStringLiteral("sepia") << light_looks();
+}
+
+void TestTheme::theme_colours()
+{
+    QFETCH(QString, theme);
+    QFETCH(Looks, expected);
+    set_theme(theme);
+    compare(shown_looks(), expected);
+}
+
+void TestTheme::light_again_restores_every_colour()
+{
+    set_theme(QStringLiteral("dark"));
+    compare(shown_looks(), dark_looks());
+    set_theme(QStringLiteral("light"));
+    compare(shown_looks(), light_looks());
+}
+
+void TestTheme::background_drawn_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("background");
+    QTest::newRow("light") << QStringLiteral("light") << QStringLiteral("#ffffff");
+    QTest::newRow("dark") << QStringLiteral("dark") << QStringLiteral("#1e1e1e");
+}
+
+void TestTheme::background_drawn()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, background);
+    // Dark first and back, so that the light row shows a real change too.
+    set_theme(theme == u"dark" ? QStringLiteral("light") : QStringLiteral("dark"));
+    show_editor();
+    set_theme(theme);
+
+    QWidget *viewport = editor->text->viewport();
+    const QImage image = viewport->grab().toImage();
+    QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() - 3)).name(), background);
+    // The text area's padding around the viewport has the same colour.
+    const QImage area = editor->text->grab().toImage();
+    QCOMPARE(QColor(area.pixel(2, 2)).name(), background);
+}
+
+void TestTheme::highlight_shows_through_selection()
+{
+    show_editor();
+    editor->text->insert(TextPos{1, 0}, QStringLiteral("MMMMMM WWWWWW"));
+    QTextCursor cursor = editor->text->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    editor->text->setTextCursor(cursor);
+    auto *answers = static_cast<ScriptedDialogs *>(&editor->dialogs());
+    answers->colour_answers.enqueue(QStringLiteral("#00ff00"));
+    editor->toggle_highlight();
+
+    cursor.setPosition(0);
+    cursor.setPosition(13, QTextCursor::KeepAnchor);
+    editor->text->setTextCursor(cursor);
+    editor->text->refresh_display();
+
+    const QImage image = editor->text->viewport()->grab().toImage();
+    QCOMPARE(dominant_colour(image, text_rect(0, 6)), QStringLiteral("#00ff00"));
+    QCOMPARE(dominant_colour(image, text_rect(7, 13)), QStringLiteral("#b168fa"));
+}
+
+void TestTheme::failing_step_reports_one_line()
+{
+    delete editor->status;
+    editor->status = nullptr;
+    editor->settings.theme = QStringLiteral("dark");
+
+    QString output;
+    {
+        CapturedOutput captured;
+        editor->apply_theme();
+        output = captured.text();
+    }
+
+    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("Erreur lors de l'application du thème: ")),
+             qPrintable(lines.first()));
+    QVERIFY(lines.first().size() > QStringLiteral("Erreur lors de l'application du thème: ").size());
+    QVERIFY(output.endsWith(u'\n'));
+    // Steps before the failure stay done.
+    QCOMPARE(editor->text->tag_table().options(QStringLiteral("found")).background,
+             std::optional<QString>(QStringLiteral("#44475a")));
+    QCOMPARE(editor->text->colours().background, QStringLiteral("#1e1e1e"));
+    // The program goes on: the theme can still be applied.
+    editor->settings.theme = QStringLiteral("light");
+    {
+        CapturedOutput captured;
+        editor->apply_theme();
+    }
+    QCOMPARE(editor->text->colours().background, QStringLiteral("#ffffff"));
+}
+
+void TestTheme::tool_button_hover_look()
+{
+    show_editor();
+    QPushButton *bold = editor->bold_btn;
+    QPushButton *italic = editor->italic_btn;
+    const auto corner = [](QWidget *w) { return QColor(w->grab().toImage().pixel(2, 2)).name(); };
+    QTest::mouseMove(italic);
+    QTRY_VERIFY(italic->underMouse());
+    QCOMPARE(corner(bold), QStringLiteral("#f5f5f5"));
+
+    QTest::mouseMove(bold);
+    QTRY_VERIFY(bold->underMouse());
+    QTRY_COMPARE(corner(bold), QStringLiteral("#e6e6e6"));
+    QCOMPARE(corner(italic), QStringLiteral("#f5f5f5"));
+}
+
+void TestTheme::scratch_shot()
+{
+    show_editor();
+    editor->text->insert(TextPos{1, 0}, QStringLiteral("Bonjour le monde\nline two x2 H2O\nthird"));
+    QTextCursor c = editor->text->textCursor(); c.setPosition(0); c.setPosition(7, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
+    editor->toggle_bold();
+    c.setPosition(27); c.setPosition(28, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
+    editor->set_script(QStringLiteral("super"));
+    c.setPosition(30); c.setPosition(31, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
+    editor->set_script(QStringLiteral("sub"));
+    c.setPosition(17); c.setPosition(20, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
+    editor->set_alignment(QStringLiteral("center"));
+    editor->text->refresh_display();
+    QCoreApplication::processEvents();
+    editor->grab().save(QStringLiteral("/tmp/velmor_light.png"));
+    editor->settings.theme = QStringLiteral("dark"); editor->apply_theme();
+    QCoreApplication::processEvents();
+    editor->grab().save(QStringLiteral("/tmp/velmor_dark.png"));
+    editor->resize(700, 500);
+    QCoreApplication::processEvents();
+    editor->grab().save(QStringLiteral("/tmp/velmor_700.png"));
+}
+
+QTEST_MAIN(TestTheme)
+#include "test_theme.moc"
