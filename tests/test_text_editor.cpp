@@ -157,8 +157,10 @@ void TestTextEditor::the_scrollbar_stays_shown_and_follows_the_text()
     QString lines;
     for (int i = 0; i < 300; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
+    QCOMPARE(bar->maximum(), 0);
     f.editor->text->insert(TextPos{1, 0}, lines);
-    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_VERIFY(f.editor->text->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(bar->maximum(), f.editor->text->verticalScrollBar()->maximum());
     bar->setValue(bar->maximum());
     QCOMPARE(f.editor->text->verticalScrollBar()->value(), bar->maximum());
     f.editor->text->verticalScrollBar()->setValue(0);

@@ -1,7 +1,6 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -92,7 +91,6 @@ private slots:
     void highlight_shows_through_selection();
     void failing_step_reports_one_line();
     void tool_button_hover_look();
-    void scratch_shot();
 
 private:
     void set_theme(const QString &theme);
@@ -102,17 +100,21 @@ private:
     QRect text_rect(int from, int to) const;
 
     TextEditor *editor = nullptr;
+    ScriptedDialogs *answers = nullptr;
 };
 
 void TestTheme::init()
 {
-    editor = new TextEditor(std::make_unique<ScriptedDialogs>());
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    answers = dialogs.get();
+    editor = new TextEditor(std::move(dialogs));
 }
 
 void TestTheme::cleanup()
 {
     delete editor;
     editor = nullptr;
+    answers = nullptr;
 }
 
 void TestTheme::set_theme(const QString &theme)
@@ -226,7 +228,6 @@ void TestTheme::highlight_shows_through_selection()
     cursor.setPosition(0);
     cursor.setPosition(6, QTextCursor::KeepAnchor);
     editor->text->setTextCursor(cursor);
-    auto *answers = static_cast<ScriptedDialogs *>(&editor->dialogs());
     answers->colour_answers.enqueue(QStringLiteral("#00ff00"));
     editor->toggle_highlight();
 
@@ -286,29 +287,6 @@ void TestTheme::tool_button_hover_look()
     QTRY_VERIFY(bold->underMouse());
     QTRY_COMPARE(corner(bold), QStringLiteral("#e6e6e6"));
     QCOMPARE(corner(italic), QStringLiteral("#f5f5f5"));
-}
-
-void TestTheme::scratch_shot()
-{
-    show_editor();
-    editor->text->insert(TextPos{1, 0}, QStringLiteral("Bonjour le monde\nline two x2 H2O\nthird"));
-    QTextCursor c = editor->text->textCursor(); c.setPosition(0); c.setPosition(7, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
-    editor->toggle_bold();
-    c.setPosition(27); c.setPosition(28, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
-    editor->set_script(QStringLiteral("super"));
-    c.setPosition(30); c.setPosition(31, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
-    editor->set_script(QStringLiteral("sub"));
-    c.setPosition(17); c.setPosition(20, QTextCursor::KeepAnchor); editor->text->setTextCursor(c);
-    editor->set_alignment(QStringLiteral("center"));
-    editor->text->refresh_display();
-    QCoreApplication::processEvents();
-    editor->grab().save(QStringLiteral("/tmp/velmor_light.png"));
-    editor->settings.theme = QStringLiteral("dark"); editor->apply_theme();
-    QCoreApplication::processEvents();
-    editor->grab().save(QStringLiteral("/tmp/velmor_dark.png"));
-    editor->resize(700, 500);
-    QCoreApplication::processEvents();
-    editor->grab().save(QStringLiteral("/tmp/velmor_700.png"));
 }
 
 QTEST_MAIN(TestTheme)

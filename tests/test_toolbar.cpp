@@ -3,6 +3,7 @@
 #include "ui/toolbar.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -101,10 +102,12 @@ void TestToolbar::pick(QComboBox *box, int row)
 
 void TestToolbar::retype(QComboBox *box, const QString &chars)
 {
-    box->lineEdit()->setFocus();
+    // Keys go where a person's would: to the focus widget, which passes them to the field.
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(box->hasFocus());
     box->lineEdit()->selectAll();
-    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(box->lineEdit(), chars);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), chars);
 }
 
 void TestToolbar::button_texts_in_order()
@@ -176,7 +179,7 @@ void TestToolbar::typing_in_field_applies_nothing()
 
     retype(field, typed);
     if (then == u"enter")
-        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     else if (then == u"leave")
         QTest::mouseClick(editor->text->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     QCoreApplication::processEvents();
@@ -286,6 +289,12 @@ void TestToolbar::narrow_window_squeezes_last_control()
         QVERIFY(w->x() >= right);
         right = w->geometry().right();
     }
+
+    // Room again: what was squeezed away comes back.
+    editor->resize(1000, 500);
+    QTRY_VERIFY(find->isVisible() && find->width() == find->sizeHint().width());
+    for (QWidget *w : laid_out())
+        QVERIFY(w->isVisible() && w->width() > 0);
 }
 
 void TestToolbar::wide_window_shows_everything()

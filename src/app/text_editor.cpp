@@ -77,7 +77,14 @@ TextEditor::TextEditor(std::unique_ptr<Dialogs> dialogs)
     text->setFocus();
 }
 
-TextEditor::~TextEditor() = default;
+TextEditor::~TextEditor()
+{
+    // Closing the window takes the focus from the text area: no handler may run on a
+    // half-destroyed editor.
+    for (const auto event : {TextArea::Event::Modified, TextArea::Event::KeyRelease,
+                             TextArea::Event::ButtonRelease, TextArea::Event::FocusOut})
+        text->unbind(event);
+}
 
 QString TextEditor::rights_notice()
 {
@@ -134,6 +141,7 @@ void TextEditor::_create_text_widget()
         scroll_y->setPageStep(inner->pageStep());
         scroll_y->setSingleStep(inner->singleStep());
     });
+    scroll_y->setRange(inner->minimum(), inner->maximum());
     connect(inner, &QScrollBar::valueChanged, scroll_y, &QScrollBar::setValue);
     connect(scroll_y, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 

@@ -1,5 +1,6 @@
 #include "document/text_area.h"
 
+#include "document/lazy_document_layout.h"
 #include "document/tag_highlighter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -54,8 +55,6 @@ QString normalize_line_ends(QString chars)
     return chars;
 }
 
-constexpr int line_space = 2;  // pixels above and below every text line
-
 Qt::Alignment alignment_for(std::optional<Justify> justify)
 {
     switch (justify.value_or(Justify::Left)) {
@@ -71,6 +70,11 @@ Qt::Alignment alignment_for(std::optional<Justify> justify)
 
 TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
 {
+    // The view connects to a document's layout when it is given the document, so the layout
+    // comes first.
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new LazyDocumentLayout(doc));
+    setDocument(doc);
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -82,21 +86,7 @@ TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
     setCursorWidth(2);
     setFocusPolicy(Qt::StrongFocus);
 
-    // Line spacing: the layout merges neighbouring block margins and drops the first block's
-    // top margin, so 4 above each block plus 2 in the frame gives 2 above and below each line.
-    QTextDocument *doc = document();
-    doc->setDocumentMargin(0);
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setTopMargin(line_space);
-    frame.setBottomMargin(line_space);
-    doc->rootFrame()->setFrameFormat(frame);
-    QTextBlockFormat block;
-    block.setTopMargin(2 * line_space);
-    block.setBottomMargin(0);
-    QTextCursor(doc).setBlockFormat(block);
-
     // The edit recorder must see every change before the highlighter does.
-    doc->documentLayout();
     connect(doc, &QTextDocument::contentsChange, this, &TextArea::on_contents_change);
     highlighter = new TagHighlighter(tags, doc);
     connect(this, &QTextEdit::cursorPositionChanged, this, &TextArea::restart_caret);
@@ -409,10 +399,8 @@ void TextArea::refresh_display()
         // A line is aligned as the alignment tag on its first character says.
         const Qt::Alignment wanted = alignment_for(tags.resolve_at(block.position()).justify);
         QTextBlockFormat format = block.blockFormat();
-        if (format.alignment() != wanted || format.topMargin() != 2 * line_space) {
+        if (format.alignment() != wanted) {
             format.setAlignment(wanted);
-            format.setTopMargin(2 * line_space);
-            format.setBottomMargin(0);
             QTextCursor(block).setBlockFormat(format);
         }
         highlighter->rehighlightBlock(block);

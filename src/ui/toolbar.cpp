@@ -138,7 +138,10 @@ QComboBox *Toolbar::list_box(const QStringList &entries, const QString &start, i
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // What is typed stays as typed: no completion from the entries.
     box->setCompleter(nullptr);
-    box->lineEdit()->installEventFilter(new SwallowEnter(box));
+    // The box holds the focus and hands keys to its field: both must drop Enter.
+    auto *swallow_enter = new SwallowEnter(box);
+    box->installEventFilter(swallow_enter);
+    box->lineEdit()->installEventFilter(swallow_enter);
     // Qt turns leaving the field with the text of an entry into a pick: only the list picks.
     disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // The field and the editor's text are one value: every keystroke and every pick lands there.

@@ -1,0 +1,243 @@
+#include "document/lazy_document_layout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document)
+{
+    documentChanged(0, 0, document->characterCount());
+}
+
+qreal LazyDocumentLayout::text_width() const
+{
+    // Until the view gives a width, lines are not wrapped.
+    const qreal width = document()->pageSize().width();
+    return width > 0 ? width : 1e6;
+}
+
+qreal LazyDocumentLayout::estimate(const QTextBlock &block) const
+{
+    const QFontMetricsF metrics(document()->defaultFont());
+    const qreal width = std::max<qreal>(text_width(), 1);
+    const qreal chars_per_line = std::max<qreal>(1, width / std::max<qreal>(metrics.averageCharWidth(), 1));
+    const qreal lines = std::max<qreal>(1, std::ceil(static_cast<qreal>(block.length() - 1) / chars_per_line));
+    return lines * metrics.height() + 2 * line_space;
+}
+
+void LazyDocumentLayout::rebuild_chunks(int from_chunk) const
+{
+    const size_t chunks = (heights.size() + chunk - 1) / chunk;
+    chunk_heights.resize(chunks);
+    for (size_t c = static_cast<size_t>(std::max(from_chunk, 0)); c < chunks; ++c) {
+        const auto begin = heights.begin() + static_cast<std::ptrdiff_t>(c * chunk);
+        const auto end = heights.begin() + static_cast<std::ptrdiff_t>(std::min(heights.size(), (c + 1) * chunk));
+        chunk_heights[c] = std::accumulate(begin, end, qreal(0));
+    }
+    total = std::accumulate(chunk_heights.begin(), chunk_heights.end(), qreal(0));
+}
+
+void LazyDocumentLayout::set_height(int block_number, qreal height) const
+{
+    const auto n = static_cast<size_t>(block_number);
+    const qreal change = height - heights[n];
+    if (change == 0)
+        return;
+    heights[n] = height;
+    chunk_heights[n / chunk] += change;
+    total += change;
+    announce_size();
+}
+
+void LazyDocumentLayout::announce_size() const
+{
+    // Told after the current drawing or query, never from inside it.
+    if (size_announcement_queued)
+        return;
+    size_announcement_queued = true;
+    auto *self = const_cast<LazyDocumentLayout *>(this);
+    QMetaObject::invokeMethod(self, [self] {
+        self->size_announcement_queued = false;
+        emit self->documentSizeChanged(self->documentSize());
+    }, Qt::QueuedConnection);
+}
+
+qreal LazyDocumentLayout::top_of(int block_number) const
+{
+    const auto n = static_cast<size_t>(block_number);
+    const size_t c = n / chunk;
+    qreal y = std::accumulate(chunk_heights.begin(), chunk_heights.begin() + static_cast<std::ptrdiff_t>(c), qreal(0));
+    for (size_t i = c * chunk; i < n; ++i)
+        y += heights[i];
+    return y;
+}
+
+int LazyDocumentLayout::block_at(qreal y) const
+{
+    if (heights.empty())
+        return 0;
+    size_t c = 0;
+    qreal top = 0;
+    while (c + 1 < chunk_heights.size() && top + chunk_heights[c] <= y)
+        top += chunk_heights[c++];
+    size_t n = c * chunk;
+    while (n + 1 < heights.size() && top + heights[n] <= y)
+        top += heights[n++];
+    return static_cast<int>(n);
+}
+
+void LazyDocumentLayout::lay_out(const QTextBlock &block) const
+{
+    const auto n = static_cast<size_t>(block.blockNumber());
+    if (n >= heights.size() || laid_out[n])
+        return;
+    QTextLayout *layout = block.layout();
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(block.blockFormat().alignment());
+    layout->setTextOption(option);
+    layout->setPosition(QPointF(0, 0));
+    const qreal width = text_width();
+    qreal y = line_space;
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    laid_out[n] = true;
+    set_height(block.blockNumber(), y + line_space);
+}
+
+void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_added)
+{
+    QTextDocument *doc = document();
+    const int new_count = doc->blockCount();
+    const int old_count = static_cast<int>(heights.size());
+    const qreal width = text_width();
+
+    QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(from + chars_added);
+    if (!first.isValid())
+        first = doc->lastBlock();
+    if (!last.isValid())
+        last = doc->lastBlock();
+    const int first_number = first.blockNumber();
+    const int last_number = last.blockNumber();
+    const int gained = new_count - old_count;
+
+    if (width != last_width || old_count == 0 || (from == 0 && chars_removed == chars_added && chars_added >= doc->characterCount())) {
+        // A new width (or a whole new document): every block is laid out again when needed.
+        last_width = width;
+        heights.resize(static_cast<size_t>(new_count));
+        laid_out.assign(static_cast<size_t>(new_count), false);
+        int n = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            heights[static_cast<size_t>(n++)] = estimate(b);
+        rebuild_chunks(0);
+    } else if (gained == 0) {
+        for (int n = first_number; n <= last_number; ++n)
+            laid_out[static_cast<size_t>(n)] = false;
+    } else {
+        // Blocks [first, last - gained] became [first, last].
+        const auto begin = static_cast<std::ptrdiff_t>(first_number);
+        const auto old_end = static_cast<std::ptrdiff_t>(last_number - gained + 1);
+        heights.erase(heights.begin() + begin, heights.begin() + old_end);
+        laid_out.erase(laid_out.begin() + begin, laid_out.begin() + old_end);
+        std::vector<qreal> fresh;
+        fresh.reserve(static_cast<size_t>(last_number - first_number + 1));
+        for (QTextBlock b = first; b.isValid() && b.blockNumber() <= last_number; b = b.next())
+            fresh.push_back(estimate(b));
+        heights.insert(heights.begin() + begin, fresh.begin(), fresh.end());
+        laid_out.insert(laid_out.begin() + begin, fresh.size(), false);
+        rebuild_chunks(first_number / chunk);
+        announce_size();
+    }
+    emit update(QRectF(0, top_of(first_number), std::max<qreal>(width, 1), 1e9));
+}
+
+void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)
+{
+    if (heights.empty())
+        return;
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, text_width(), total);
+    painter->setPen(context.palette.color(QPalette::Text));
+    QTextBlock block = document()->findBlockByNumber(block_at(clip.top()));
+    qreal y = top_of(block.blockNumber());
+    for (; block.isValid() && y < clip.bottom(); block = block.next()) {
+        lay_out(block);
+        const int start = block.position();
+        const int end = start + block.length();
+        QList<QTextLayout::FormatRange> selections;
+        for (const Selection &s : context.selections) {
+            const int from = std::max(s.cursor.selectionStart(), start);
+            const int to = std::min(s.cursor.selectionEnd(), end);
+            if (from >= to)
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = from - start;
+            range.length = to - from;
+            range.format = s.format;
+            selections.append(range);
+        }
+        block.layout()->draw(painter, QPointF(0, y), selections, clip);
+        y += heights[static_cast<size_t>(block.blockNumber())];
+    }
+}
+
+int LazyDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+{
+    if (heights.empty())
+        return 0;
+    if (point.y() < 0)
+        return accuracy == Qt::ExactHit ? -1 : 0;
+    if (point.y() >= total)
+        return accuracy == Qt::ExactHit ? -1 : document()->characterCount() - 1;
+    const QTextBlock block = document()->findBlockByNumber(block_at(point.y()));
+    lay_out(block);
+    const QTextLayout *layout = block.layout();
+    const qreal y = point.y() - top_of(block.blockNumber());
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (y < line.y() + line.height() || i + 1 == layout->lineCount()) {
+            if (accuracy == Qt::ExactHit && (point.x() < 0 || point.x() > line.naturalTextWidth() + line.x()))
+                return -1;
+            return block.position() + line.xToCursor(point.x());
+        }
+    }
+    return block.position();
+}
+
+int LazyDocumentLayout::pageCount() const
+{
+    return 1;
+}
+
+QSizeF LazyDocumentLayout::documentSize() const
+{
+    return QSizeF(text_width(), total);
+}
+
+QRectF LazyDocumentLayout::frameBoundingRect(QTextFrame *) const
+{
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF LazyDocumentLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!block.isValid() || static_cast<size_t>(block.blockNumber()) >= heights.size())
+        return {};
+    lay_out(block);
+    return QRectF(0, top_of(block.blockNumber()), text_width(),
+                  heights[static_cast<size_t>(block.blockNumber())]);
+}

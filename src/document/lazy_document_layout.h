@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <vector>
+
+class QTextBlock;
+
+// Lays the document out one line of text (one block) at a time, when it is drawn or asked
+// about, and keeps only each block's height: an edit re-lays its own block and never touches
+// the blocks after it, so typing costs the same at the top of a huge document as in a letter.
+//
+// Every text line gets 2 pixels above and below it; wrapped display lines of one text line
+// sit together. A block is aligned as its block format says.
+class LazyDocumentLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+
+public:
+    static constexpr qreal line_space = 2;
+
+    explicit LazyDocumentLayout(QTextDocument *document);
+
+    void draw(QPainter *painter, const PaintContext &context) override;
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override;
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+protected:
+    void documentChanged(int from, int chars_removed, int chars_added) override;
+
+private:
+    static constexpr int chunk = 512;
+
+    qreal text_width() const;
+    qreal estimate(const QTextBlock &block) const;
+    void lay_out(const QTextBlock &block) const;
+    qreal top_of(int block_number) const;
+    int block_at(qreal y) const;
+    void set_height(int block_number, qreal height) const;
+    void rebuild_chunks(int from_chunk) const;
+    void announce_size() const;
+
+    // Mutable: laying a block out on demand happens inside const queries.
+    mutable std::vector<qreal> heights;
+    mutable std::vector<bool> laid_out;
+    mutable std::vector<qreal> chunk_heights;
+    mutable qreal total = 0;
+    mutable bool size_announcement_queued = false;
+    qreal last_width = -1;
+};

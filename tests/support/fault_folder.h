@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+// A folder where saving fails for real: a tiny file system of its own that is full or
+// read-only, an immutable flag, or permission bits the process has to obey even as root.
+// Each fault answers an empty text once in place, else why this machine refuses it;
+// whatever is still in place when the folder goes is undone.
+class FaultFolder {
+public:
+    explicit FaultFolder(const QString &path);
+    ~FaultFolder();
+    FaultFolder(const FaultFolder &) = delete;
+    FaultFolder &operator=(const FaultFolder &) = delete;
+
+    QString path() const { return root; }
+    QString file_path(const QString &name) const;
+    // Every name in the folder, hidden ones included.
+    QStringList entries() const;
+
+    QString mount_small_file_system(int kibibytes);
+    // Writes a filler file until the mounted file system has no byte left.
+    QString fill_up();
+    QString make_read_only();
+    QString make_immutable();
+    QString refuse_writes_by_permission();
+    // Undoes every fault: writable again, with ample room on the mounted file system.
+    QString lift();
+
+private:
+    QString set_immutable(bool on);
+    QString obey_permissions(bool on);
+
+    QString root;
+    bool mounted = false;
+    bool immutable = false;
+    bool permissions_obeyed = false;
+    bool permission_bits_changed = false;
+    std::array<std::uint32_t, 2> saved_effective_caps{};
+};
