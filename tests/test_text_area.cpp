@@ -1,7 +1,9 @@
 #include "document/text_area.h"
+#include "document/word_count.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 
@@ -55,6 +57,7 @@ private slots:
     void search_is_exact_and_bounded();
     void selection_and_line_bounds();
     void handlers_replace_each_other();
+    void the_word_count_always_equals_a_count_from_scratch();
 
 private:
     TextArea *area = nullptr;
@@ -354,6 +357,36 @@ void TestTextArea::handlers_replace_each_other()
     QTest::keyClick(area, Qt::Key_Right);
     QCOMPARE(second, 1);
     QVERIFY(!area->is_bound(TextArea::Event::KeyRelease));
+}
+
+void TestTextArea::the_word_count_always_equals_a_count_from_scratch()
+{
+    QRandomGenerator random(20261215);
+    const QString pieces[] = {QStringLiteral("mot"), QStringLiteral(" "), QStringLiteral("\n"),
+                              QStringLiteral("\u00A0"), QStringLiteral("l'été"), QStringLiteral("\u200B"),
+                              QStringLiteral("a b"), QStringLiteral("\t-\t")};
+    for (int i = 0; i < 2000; ++i) {
+        const qsizetype length = area->content().size();
+        const qsizetype at = static_cast<qsizetype>(random.bounded(static_cast<quint32>(length + 1)));
+        switch (random.bounded(5)) {
+        case 0:
+        case 1:
+            area->insert(area->pos_of(at), pieces[random.bounded(8)]);
+            break;
+        case 2: {
+            const qsizetype end = std::min(length, at + static_cast<qsizetype>(random.bounded(6)));
+            area->remove(area->pos_of(at), area->pos_of(end));
+            break;
+        }
+        case 3:
+            area->edit_undo();
+            break;
+        default:
+            area->edit_redo();
+            break;
+        }
+        QCOMPARE(area->word_count(), WordCount::count(area->content()));
+    }
 }
 
 QTEST_MAIN(TestTextArea)

@@ -1,7 +1,6 @@
 #include "app/text_editor.h"
 
 #include "document/file_controller.h"
-#include "document/word_count.h"
 #include "formatting/formatter.h"
 #include "search/find_replace_dialog.h"
 #include "ui/app_style.h"
@@ -202,14 +201,16 @@ void TextEditor::_on_modified()
 
 void TextEditor::update_title()
 {
-    const QString name = current_file ? QFileInfo(*current_file).fileName() : QStringLiteral("Sans titre");
+    QString name = current_file ? QFileInfo(*current_file).fileName() : QStringLiteral("Sans titre");
+    // Qt reads "[*]" in a title as a placeholder; doubled, it shows as written.
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     const QString mark = is_modified ? QStringLiteral("*") : QString();
     setWindowTitle(name + mark + QStringLiteral(" - Velmor bêta 2"));
 }
 
 void TextEditor::update_status()
 {
-    status->setText(StatusLine::compose(settings, text->index_insert(), WordCount::count(text->content())));
+    status->setText(StatusLine::compose(settings, text->index_insert(), text->word_count()));
 }
 
 std::optional<TextArea::Selection> TextEditor::_get_selection() const

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <optional>
 
 namespace {
 
@@ -70,9 +71,10 @@ void FileController::open_file()
     const QString path = editor.dialogs().open_file_name(&editor);
     if (path.isEmpty())
         return;
-    BusyCursor busy;
+    auto busy = std::make_optional<BusyCursor>();
     const ReadResult read = DocumentFile::read(path);
     if (!read.ok) {
+        busy.reset();
         editor.dialogs().show_error(&editor, error_title, read.error);
         return;
     }
@@ -89,8 +91,9 @@ void FileController::save_file()
         save_as();
         return;
     }
-    BusyCursor busy;
+    auto busy = std::make_optional<BusyCursor>();
     const WriteResult written = DocumentFile::write(*editor.current_file, editor.text->full_text());
+    busy.reset();
     if (!written.ok) {
         editor.dialogs().show_error(&editor, error_title, written.error);
         return;

@@ -2,8 +2,10 @@
 
 #include "document/lazy_document_layout.h"
 #include "document/tag_highlighter.h"
+#include "document/word_count.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -186,6 +188,8 @@ void TextArea::insert(TextPos pos, const QString &chars)
 {
     const qsizetype at = std::min(offset_of(pos), text.size());
     replace_range(at, at, chars, EditHistory::Grouping::NewStep);
+    // A command's change is a step of its own: typing after it starts another.
+    undo_history.close_step();
 }
 
 void TextArea::remove(TextPos start, TextPos end)
@@ -195,6 +199,7 @@ void TextArea::remove(TextPos start, TextPos end)
     const qsizetype to = std::min(offset_of(end), text.size());
     if (from < to)
         replace_range(from, to, QString(), EditHistory::Grouping::NewStep);
+    undo_history.close_step();
 }
 
 std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, TextPos stop) const
@@ -232,6 +237,8 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
     }
     if (!chars.isEmpty()) {
         cursor.setPosition(static_cast<int>(start));
+        if (alignment_in_use && chars.contains(u'\n'))
+            left_align(cursor);
         pending_chars = &chars;
         cursor.insertText(display_form(chars));
         pending_chars = nullptr;
@@ -269,15 +276,18 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
 
     const QStringView old_chars = QStringView(text).sliced(pos, removed);
     const QString new_chars = document_slice(pos, pos + added);
-    // Qt may report a wider span than what changed (format-only changes report everything):
-    // trim what is the same before and after.
+    // Format-only changes are reported as the same span removed and added: trim what stayed.
+    // Any other report is taken as it is, so typed text never inherits a replaced
+    // character's tags just because it is the same letter.
     qsizetype prefix = 0;
-    while (prefix < removed && prefix < added && display_char(old_chars[prefix]) == new_chars[prefix])
-        ++prefix;
     qsizetype suffix = 0;
-    while (suffix < removed - prefix && suffix < added - prefix
-           && display_char(old_chars[removed - 1 - suffix]) == new_chars[added - 1 - suffix])
-        ++suffix;
+    if (removed == added) {
+        while (prefix < removed && display_char(old_chars[prefix]) == new_chars[prefix])
+            ++prefix;
+        while (suffix < removed - prefix
+               && display_char(old_chars[removed - 1 - suffix]) == new_chars[added - 1 - suffix])
+            ++suffix;
+    }
     const QString removed_chars = old_chars.sliced(prefix, removed - prefix - suffix).toString();
     const QString shown = new_chars.sliced(prefix, added - prefix - suffix);
     const QString added_chars = pending_chars && pending_chars->size() == shown.size()
@@ -290,7 +300,17 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
 {
     if (removed.isEmpty() && added.isEmpty())
         return;
+    // Recount only the stretch between the white space around the edit: words outside it
+    // cannot change.
+    qsizetype from = pos;
+    while (from > 0 && !WordCount::is_space(text.at(from - 1).unicode()))
+        --from;
+    qsizetype to = pos + removed.size();
+    while (to < text.size() && !WordCount::is_space(text.at(to).unicode()))
+        ++to;
+    words -= WordCount::count(QStringView(text).sliced(from, to - from));
     text.replace(pos, removed.size(), added);
+    words += WordCount::count(QStringView(text).sliced(from, to - from - removed.size() + added.size()));
     tags.on_delete(pos, removed.size());
     tags.on_insert(pos, added.size());
     if (!replaying_history) {
@@ -302,7 +322,7 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
         if (!added.isEmpty())
             undo_history.record(TextEdit{TextEdit::Kind::Insert, pos, added}, how);
     }
-    if (tags.any_justified())
+    if (alignment_in_use || tags.any_justified())
         mark_dirty(pos, pos + added.size());
     if (!modified_flag) {
         modified_flag = true;
@@ -363,6 +383,20 @@ QStringList TextArea::tag_names(TextPos pos) const
     return tags.names_at(offset_of(pos));
 }
 
+void TextArea::left_align(QTextCursor &cursor)
+{
+    // New lines copy their first line's format: they start flush left, and the refresh after
+    // the edit aligns whatever an alignment tag covers.
+    QTextBlockFormat format = cursor.blockFormat();
+    if (format.alignment() == Qt::AlignLeft)
+        return;
+    format.setAlignment(Qt::AlignLeft);
+    refreshing = true;
+    cursor.setBlockFormat(format);
+    refreshing = false;
+    mark_dirty(cursor.block().position(), cursor.block().position() + 1);
+}
+
 void TextArea::mark_dirty(qsizetype start, qsizetype end)
 {
     dirty_start = dirty_start < 0 ? start : std::min(dirty_start, start);
@@ -402,6 +436,7 @@ void TextArea::refresh_display()
         if (format.alignment() != wanted) {
             format.setAlignment(wanted);
             QTextCursor(block).setBlockFormat(format);
+            alignment_in_use = true;
         }
         highlighter->rehighlightBlock(block);
         if (block == last)
@@ -573,6 +608,8 @@ void TextArea::insert_user_text(const QString &chars)
         cursor.removeSelectedText();
         grouping = EditHistory::Grouping::SameStep;
     }
+    if (alignment_in_use && chars.contains(u'\n'))
+        left_align(cursor);
     pending_chars = &chars;
     cursor.insertText(display_form(chars));
     pending_chars = nullptr;
@@ -609,20 +646,37 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         undo_history.close_step();
         return;
     }
-    const bool selection = textCursor().hasSelection();
     const bool typing = !command && !event->text().isEmpty()
                         && (event->text().at(0).isPrint() || event->text().at(0) == u'\t');
     const bool deleting = !command && (key == Qt::Key_Backspace || key == Qt::Key_Delete);
-    if ((typing || deleting) && !selection) {
+    QTextCursor cursor = textCursor();
+    if (typing && cursor.hasSelection()) {
+        // Typing over a selection: the selection goes first, then the typed text comes in
+        // between its new neighbours, the whole as one step.
+        undo_history.close_step();
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        grouping = EditHistory::Grouping::SameStep;
+        QTextEdit::keyPressEvent(event);
+        grouping = EditHistory::Grouping::NewStep;
+        undo_history.close_step();
+        return;
+    }
+    if ((typing || deleting) && !cursor.hasSelection()) {
         grouping = EditHistory::Grouping::Continue;
         QTextEdit::keyPressEvent(event);
         grouping = EditHistory::Grouping::NewStep;
         return;
     }
-    // Cursor moves, typing over a selection, cut and paste: each ends the step in progress.
-    undo_history.close_step();
+    // Anything else ends the step in progress if it moved the cursor or changed the text;
+    // a modifier or a dead key alone does not.
+    const int position = cursor.position();
+    const int anchor = cursor.anchor();
+    const size_t depth = undo_history.undo_depth();
     QTextEdit::keyPressEvent(event);
-    undo_history.close_step();
+    const QTextCursor after = textCursor();
+    if (after.position() != position || after.anchor() != anchor || undo_history.undo_depth() != depth)
+        undo_history.close_step();
 }
 
 void TextArea::keyReleaseEvent(QKeyEvent *event)
@@ -660,9 +714,89 @@ void TextArea::focusOutEvent(QFocusEvent *event)
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)
 {
+    // A plain commit (a composed letter) is typing like any other key.
+    const bool commit = !event->commitString().isEmpty() && event->preeditString().isEmpty()
+                        && event->replacementLength() == 0;
+    QTextCursor cursor = textCursor();
+    if (commit && !cursor.hasSelection()) {
+        grouping = EditHistory::Grouping::Continue;
+        QTextEdit::inputMethodEvent(event);
+        grouping = EditHistory::Grouping::NewStep;
+        return;
+    }
     undo_history.close_step();
+    if (commit) {
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        grouping = EditHistory::Grouping::SameStep;
+    }
     QTextEdit::inputMethodEvent(event);
+    grouping = EditHistory::Grouping::NewStep;
     undo_history.close_step();
+}
+
+void TextArea::dropEvent(QDropEvent *event)
+{
+    // Dropped text goes in as plain text at the drop point; moving text within the area is a
+    // removal then an insertion, so no other character loses its tags on the way.
+    const QMimeData *source = event->mimeData();
+    if (!source->hasText()) {
+        event->ignore();
+        return;
+    }
+    const QString chars = normalize_line_ends(source->text());
+    qsizetype at = cursorForPosition(event->position().toPoint()).position();
+    QTextCursor cursor = textCursor();
+    const bool move = event->source() == viewport() && event->dropAction() == Qt::MoveAction
+                      && cursor.hasSelection();
+    undo_history.close_step();
+    EditHistory::Grouping how = EditHistory::Grouping::NewStep;
+    if (move) {
+        const qsizetype start = cursor.selectionStart();
+        const qsizetype end = cursor.selectionEnd();
+        if (at >= start && at <= end) {
+            event->acceptProposedAction();
+            return;
+        }
+        replace_range(start, end, QString(), EditHistory::Grouping::NewStep);
+        if (at > end)
+            at -= end - start;
+        how = EditHistory::Grouping::SameStep;
+    }
+    if (!chars.isEmpty())
+        replace_range(at, at, chars, how);
+    undo_history.close_step();
+    cursor.setPosition(static_cast<int>(at));
+    cursor.setPosition(static_cast<int>(at + chars.size()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    event->acceptProposedAction();
+}
+
+bool TextArea::event(QEvent *event)
+{
+    // The padding around the text belongs to the text area: a click there acts at the
+    // nearest place of the text.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QRect inside = viewport()->geometry();
+        const QPoint at = mouse->position().toPoint();
+        if (inside.contains(at))
+            break;
+        const QPoint clamped(std::clamp(at.x(), inside.left(), inside.right()),
+                             std::clamp(at.y(), inside.top(), inside.bottom()));
+        QMouseEvent forwarded(mouse->type(), QPointF(clamped - inside.topLeft()), mouse->globalPosition(),
+                              mouse->button(), mouse->buttons(), mouse->modifiers());
+        QCoreApplication::sendEvent(viewport(), &forwarded);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QTextEdit::event(event);
 }
 
 void TextArea::contextMenuEvent(QContextMenuEvent *event)

@@ -49,6 +49,8 @@ public:
     QString get(TextPos start, TextPos end) const;
     QString full_text() const;          // closing line end included
     QStringView content() const { return text; }  // closing line end excluded
+    // Words in the text, kept up to date edit by edit.
+    qsizetype word_count() const { return words; }
     void insert(TextPos pos, const QString &chars);
     void remove(TextPos start, TextPos end);
     std::optional<TextPos> search(const QString &pattern, TextPos start, TextPos stop) const;
@@ -100,6 +102,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -113,6 +117,7 @@ private:
     void replace_range(qsizetype start, qsizetype end, const QString &chars, EditHistory::Grouping grouping);
     void apply_history_step(const EditHistory::Step &step, bool undo);
     void insert_user_text(const QString &chars);
+    void left_align(QTextCursor &cursor);
     void mark_dirty(qsizetype start, qsizetype end);
     void schedule_refresh();
     void restart_caret();
@@ -121,6 +126,7 @@ private:
     void call(Event event);
 
     QString text;  // the real characters, line ends as '\n', closing line end excluded
+    qsizetype words = 0;
     TagTable tags;
     EditHistory undo_history;
     TagHighlighter *highlighter = nullptr;
@@ -140,6 +146,8 @@ private:
     qsizetype dirty_start = -1;
     qsizetype dirty_end = -1;
     bool refresh_queued = false;
+    // Once a line has been aligned, every edit checks the alignment of the lines it touches.
+    bool alignment_in_use = false;
 
     QBasicTimer caret_timer;
     bool caret_shown = true;
