@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTextBlock>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
@@ -58,6 +59,12 @@ private slots:
     void selection_and_line_bounds();
     void handlers_replace_each_other();
     void the_word_count_always_equals_a_count_from_scratch();
+    void modifier_keys_do_not_split_typing();
+    void typing_after_a_command_is_a_step_of_its_own();
+    void typing_over_a_selection_takes_the_new_neighbours_tags();
+    void lines_no_tag_aligns_show_flush_left();
+    void a_menu_opening_is_no_focus_loss();
+    void a_click_in_the_padding_places_the_cursor();
 
 private:
     TextArea *area = nullptr;
@@ -387,6 +394,97 @@ void TestTextArea::the_word_count_always_equals_a_count_from_scratch()
         }
         QCOMPARE(area->word_count(), WordCount::count(area->content()));
     }
+}
+
+void TestTextArea::modifier_keys_do_not_split_typing()
+{
+    QTest::keyClicks(area, QStringLiteral("a"));
+    QTest::keyPress(area, Qt::Key_Shift);
+    QTest::keyClick(area, 'B', Qt::ShiftModifier);
+    QTest::keyRelease(area, Qt::Key_Shift);
+    QTest::keyPress(area, Qt::Key_Control);
+    QTest::keyRelease(area, Qt::Key_Control);
+    QTest::keyClicks(area, QStringLiteral("c"));
+    QCOMPARE(area->content(), QStringLiteral("aBc"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->content(), QString());
+}
+
+void TestTextArea::typing_after_a_command_is_a_step_of_its_own()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("loaded text"));
+    QCOMPARE(area->index_insert(), (TextPos{1, 11}));
+    QTest::keyClicks(area, QStringLiteral("x"));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->content(), QStringLiteral("loaded text"));
+}
+
+void TestTextArea::typing_over_a_selection_takes_the_new_neighbours_tags()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("dit bonjour"));
+    area->tag_add(QStringLiteral("bold"), TextPos{1, 4}, TextPos{1, 11});
+    select(*area, 4, 11);
+    QTest::keyClicks(area, QStringLiteral("bonsoir"));
+    QCOMPARE(area->content(), QStringLiteral("dit bonsoir"));
+    QVERIFY(area->tag_table().ranges(QStringLiteral("bold")).empty());
+    // The same letter over itself is still an edit.
+    select(*area, 0, 1);
+    const size_t depth = area->history().undo_depth();
+    QTest::keyClicks(area, QStringLiteral("d"));
+    QCOMPARE(area->history().undo_depth(), depth + 1);
+}
+
+void TestTextArea::lines_no_tag_aligns_show_flush_left()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("one\ntwo\nthree"));
+    area->tag_add(QStringLiteral("align_center"), TextPos{3, 0}, TextPos{3, 5});
+    TagOptions centred;
+    centred.justify = Justify::Center;
+    area->tag_configure(QStringLiteral("align_center"), centred);
+    area->refresh_display();
+    QCOMPARE(area->document()->findBlockByNumber(2).blockFormat().alignment(), Qt::AlignHCenter);
+
+    // Everything rewritten, as Replace does: no line keeps the old alignment.
+    const QString all = area->content().toString();
+    area->remove(TextPos{1, 0}, area->index_end());
+    area->insert(TextPos{1, 0}, all);
+    area->refresh_display();
+    QVERIFY(area->tag_table().ranges(QStringLiteral("align_center")).empty());
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().alignment(), Qt::AlignLeft);
+
+    // Typing over the whole text does the same.
+    area->tag_add(QStringLiteral("align_center"), TextPos{2, 0}, TextPos{2, 3});
+    area->refresh_display();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(area, QStringLiteral("x"));
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, QStringLiteral("y"));
+    area->refresh_display();
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        QCOMPARE(block.blockFormat().alignment(), Qt::AlignLeft);
+}
+
+void TestTextArea::a_menu_opening_is_no_focus_loss()
+{
+    int lost = 0;
+    area->bind(TextArea::Event::FocusOut, [&] { ++lost; });
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(area, &popup);
+    QCOMPARE(lost, 0);
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(area, &tab);
+    QCOMPARE(lost, 1);
+}
+
+void TestTextArea::a_click_in_the_padding_places_the_cursor()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("first line\nsecond line"));
+    area->set_insert(TextPos{2, 3});
+    // 10 pixels from the left edge: inside the 20-pixel padding, level with line 1.
+    const int y = area->viewport()->geometry().top() + area->cursorRect(QTextCursor(area->document())).center().y();
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(10, y));
+    QCOMPARE(area->index_insert(), (TextPos{1, 0}));
 }
 
 QTEST_MAIN(TestTextArea)

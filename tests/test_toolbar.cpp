@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 class TestToolbar : public QObject
 {
@@ -26,6 +27,8 @@ private slots:
     void pick_applies_both_fields_data();
     void pick_applies_both_fields();
     void pick_of_shown_entry_applies_again();
+    void wheel_and_arrows_apply_nothing_data();
+    void wheel_and_arrows_apply_nothing();
     void button_click_keeps_focus_and_selection();
     void narrow_window_squeezes_last_control();
     void wide_window_shows_everything();
@@ -241,6 +244,44 @@ void TestToolbar::pick_of_shown_entry_applies_again()
 
     QCOMPARE(editor->text->font().family(), QStringLiteral("DejaVu Serif"));
     QCOMPARE(editor->text->font().pointSize(), 22);
+}
+
+void TestToolbar::wheel_and_arrows_apply_nothing_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("input");
+    for (const char *which : {"font", "size"}) {
+        for (const char *input : {"wheel", "down", "up"})
+            QTest::addRow("%s, %s", which, input) << QString::fromLatin1(which) << QString::fromLatin1(input);
+    }
+}
+
+void TestToolbar::wheel_and_arrows_apply_nothing()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, input);
+    show_editor(1000);
+    QComboBox *field = box(which);
+    const QString shown = field->currentText();
+    if (input == u"wheel") {
+        const QPoint centre = field->rect().center();
+        QWheelEvent wheel(centre, field->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(field, &wheel);
+    } else {
+        QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), input == u"down" ? Qt::Key_Down : Qt::Key_Up);
+        // The arrows open the list to pick from, at the entry shown.
+        QTRY_VERIFY(field->view()->isVisible());
+        if (field->findText(shown) >= 0)
+            QCOMPARE(field->view()->currentIndex().data().toString(), shown);
+        field->hidePopup();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(field->currentText(), shown);
+    QCOMPARE(editor->text->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(editor->text->font().pointSize(), 12);
 }
 
 void TestToolbar::button_click_keeps_focus_and_selection()

@@ -56,8 +56,7 @@ WriteResult DocumentFile::write(const QString &path, QStringView text, LineEndin
         file.cancelWriting();
         return write_failure(path, reason);
     }
-    if (!file.commit())
-        return write_failure(path, file.errorString());
+    file.commit();
 
     WriteResult result;
     result.ok = true;

@@ -98,21 +98,29 @@ TextArea::~TextArea() = default;
 
 // ---- positions -------------------------------------------------------------------------
 
+// Columns count characters, offsets UTF-16 units: converting walks the line. The last
+// conversion is remembered, so walking along one line (Find over a long line) stays linear.
 qsizetype TextArea::offset_of(TextPos pos) const
 {
-    const QTextBlock block = document()->findBlockByNumber(pos.line - 1);
     if (pos.line < 1)
         return 0;
+    const QTextBlock block = document()->findBlockByNumber(pos.line - 1);
     if (!block.isValid())
         return text.size() + 1;
     const qsizetype start = block.position();
     const qsizetype line_end = start + block.length() - 1;
     qsizetype at = start;
-    for (int column = 0; column < pos.column && at < line_end; ++column) {
+    int column = 0;
+    if (walk.line_start == start && walk.column <= pos.column) {
+        at = walk.offset;
+        column = walk.column;
+    }
+    for (; column < pos.column && at < line_end; ++column) {
         const bool pair = text.at(at).isHighSurrogate() && at + 1 < line_end
                           && text.at(at + 1).isLowSurrogate();
         at += pair ? 2 : 1;
     }
+    walk = Walk{start, at, column};
     return at;
 }
 
@@ -121,11 +129,18 @@ TextPos TextArea::pos_of(qsizetype offset) const
     if (offset > text.size())
         return TextPos{document()->blockCount() + 1, 0};
     const QTextBlock block = document()->findBlock(static_cast<int>(offset));
+    const qsizetype start = block.position();
+    qsizetype at = start;
     int column = 0;
-    for (qsizetype at = block.position(); at < offset; ++at) {
-        if (!(text.at(at).isLowSurrogate() && at > block.position() && text.at(at - 1).isHighSurrogate()))
+    if (walk.line_start == start && walk.offset <= offset) {
+        at = walk.offset;
+        column = walk.column;
+    }
+    for (; at < offset; ++at) {
+        if (!(text.at(at).isLowSurrogate() && at > start && text.at(at - 1).isHighSurrogate()))
             ++column;
     }
+    walk = Walk{start, offset, column};
     return TextPos{block.blockNumber() + 1, column};
 }
 
@@ -300,6 +315,7 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
 {
     if (removed.isEmpty() && added.isEmpty())
         return;
+    walk = Walk{};
     // Recount only the stretch between the white space around the edit: words outside it
     // cannot change.
     qsizetype from = pos;
@@ -709,7 +725,9 @@ void TextArea::focusOutEvent(QFocusEvent *event)
     QTextEdit::focusOutEvent(event);
     caret_timer.stop();
     viewport()->update();
-    call(Event::FocusOut);
+    // A menu opening over the window leaves the keyboard focus where it is.
+    if (event->reason() != Qt::PopupFocusReason)
+        call(Event::FocusOut);
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)

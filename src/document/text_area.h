@@ -149,6 +149,14 @@ private:
     // Once a line has been aligned, every edit checks the alignment of the lines it touches.
     bool alignment_in_use = false;
 
+    // The last position converted, to carry on from along the same line.
+    struct Walk {
+        qsizetype line_start = -1;
+        qsizetype offset = 0;
+        int column = 0;
+    };
+    mutable Walk walk;
+
     QBasicTimer caret_timer;
     bool caret_shown = true;
 };

@@ -15,21 +15,31 @@ namespace {
 
 using Side = PackRowLayout::Side;
 
-// Enter in a list box's field applies nothing: only a pick from the list does.
-class SwallowEnter : public QObject {
+// Only a pick from the opened list applies a font: Enter does nothing, the wheel does not step
+// through the entries, and Up or Down opens the list to pick from.
+class PickOnly : public QObject {
 public:
-    using QObject::QObject;
+    explicit PickOnly(QComboBox *list) : QObject(list), box(list) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Wheel)
+            return true;
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                 return true;
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+                box->showPopup();
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QComboBox *box;
 };
 
 QFrame *separator(QWidget *parent)
@@ -133,15 +143,17 @@ QComboBox *Toolbar::list_box(const QStringList &entries, const QString &start, i
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems(entries);
+    // The opened list starts at the entry shown, when there is one.
+    box->setCurrentIndex(std::max(0, static_cast<int>(entries.indexOf(start))));
     box->setEditText(start);
     box->setMinimumContentsLength(width_in_chars);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // What is typed stays as typed: no completion from the entries.
     box->setCompleter(nullptr);
-    // The box holds the focus and hands keys to its field: both must drop Enter.
-    auto *swallow_enter = new SwallowEnter(box);
-    box->installEventFilter(swallow_enter);
-    box->lineEdit()->installEventFilter(swallow_enter);
+    // The box holds the focus and hands keys to its field: both are filtered.
+    auto *pick_only = new PickOnly(box);
+    box->installEventFilter(pick_only);
+    box->lineEdit()->installEventFilter(pick_only);
     // Qt turns leaving the field with the text of an entry into a pick: only the list picks.
     disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // The field and the editor's text are one value: every keystroke and every pick lands there.
