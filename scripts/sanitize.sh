@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Velmor and its tests with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (or $VELMOR_ASAN_BUILD_DIR) and runs the whole test suite headless.
-# Any sanitizer report stops the test program, so the run fails.
+# Any sanitizer report, leaks included, stops the test program, so the run fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -9,6 +9,6 @@ build="${VELMOR_ASAN_BUILD_DIR:-$root/build-asan}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1${ASAN_EXTRA_OPTIONS:+:$ASAN_EXTRA_OPTIONS}"
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"

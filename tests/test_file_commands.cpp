@@ -101,14 +101,13 @@ void TestFileCommands::the_question_guards_every_command()
         f.editor->open_file();
     else
         f.editor->on_quit();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    const auto questions = f.answers->count(QStringLiteral("question"));
-    QCOMPARE(questions, 1);
+    // The answers belong to the editor: read them before a quit may delete it.
+    QCOMPARE(f.answers->count(QStringLiteral("question")), 1);
     QCOMPARE(f.answers->shown.at(has_file ? 1 : 0).title, QStringLiteral("Enregistrer ?"));
     QCOMPARE(f.answers->shown.at(has_file ? 1 : 0).message,
              QStringLiteral("Le document a été modifié. Voulez-vous enregistrer ?"));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (saved)
         QCOMPARE(EditorFixture::read_bytes(doc), native(before.toUtf8() + "\n"));
 

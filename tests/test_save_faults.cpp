@@ -4,6 +4,7 @@
 #include "ui/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -71,6 +72,7 @@ void TestSaveFaults::failed_save_loses_nothing_data()
         {"immutable folder", 1},
         {"folder without write permission", 1},
         {"path now a folder", 1},
+        {"file mounted in place", 1},
     };
     for (const auto &f : faults) {
         for (const char *trigger : {"Ctrl+S", "autosave"})
@@ -106,7 +108,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     f.type(QStringLiteral("Ajouté : "));
     QTRY_VERIFY(f.editor->is_modified);
     const QString text = f.editor->text->content().toString();
-    QVERIFY(text.startsWith(QStringLiteral("Ajouté : Ligne 0 ")));
+    QCOMPARE(text, QString::fromUtf8(old) + QStringLiteral("Ajouté : "));
     const QString title = f.title();
     QCOMPARE(title, QStringLiteral("note.txt* - Velmor bêta 2"));
 
@@ -119,6 +121,8 @@ void TestSaveFaults::failed_save_loses_nothing()
         refused = place.make_immutable();
     } else if (fault == u"folder without write permission") {
         refused = place.refuse_writes_by_permission();
+    } else if (fault == u"file mounted in place") {
+        refused = place.mount_on_itself(target);
     } else if (fault == u"path now a folder") {
         if (!QFile::remove(target) || !QDir().mkdir(target))
             refused = QStringLiteral("cannot put a folder in place of the file");
@@ -131,6 +135,10 @@ void TestSaveFaults::failed_save_loses_nothing()
     const QString lifted = place.lift();
     QVERIFY2(lifted.isEmpty(), qPrintable(lifted));
 
+    // Neither the old file nor the folder changed: no half-written file, no temporary left.
+    if (fault != u"path now a folder")
+        QCOMPARE(EditorFixture::read_bytes(target), old);
+    QCOMPARE(place.entries(), entries);
     QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
     const ScriptedDialogs::Shown &shown = f.answers->shown.last();
     QCOMPARE(shown.kind, QStringLiteral("error"));
@@ -141,10 +149,6 @@ void TestSaveFaults::failed_save_loses_nothing()
     QCOMPARE(f.title(), title);
     QCOMPARE(f.editor->text->content(), text);
     QCOMPARE(f.editor->current_file, target);
-    // Neither the old file nor the folder changed: no half-written file, no temporary left.
-    QCOMPARE(place.entries(), entries);
-    if (fault != u"path now a folder")
-        QCOMPARE(EditorFixture::read_bytes(target), old);
 
     // Once the fault is gone, the same command saves the whole document.
     if (fault == u"path now a folder")

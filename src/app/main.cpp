@@ -1,6 +1,7 @@
 #include "app/text_editor.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -10,6 +11,12 @@ int main(int argc, char *argv[])
     // The editor takes no command-line arguments: Qt is not shown any either.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
+    // Ties the windows to the installed launcher entry and gives them its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmor"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/velmor-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 
     // The standard dialogs speak French like the rest of the window.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

@@ -3,6 +3,7 @@
 #include "document/file_controller.h"
 #include "formatting/formatter.h"
 #include "search/find_replace_dialog.h"
+#include "ui/accessibility.h"
 #include "ui/app_style.h"
 #include "ui/help_window.h"
 #include "ui/main_menu.h"
@@ -125,12 +126,15 @@ void TextEditor::_create_text_widget()
     auto *inner_frame = new QFrame(frame);
     set_style_name(inner_frame, "TextArea.TFrame");
     scroll_y = new QScrollBar(Qt::Vertical, frame);
+    scroll_y->setAccessibleName(QStringLiteral("Défilement du document"));
     frame_layout->addWidget(inner_frame, 1);
     frame_layout->addWidget(scroll_y);
 
     auto *inner_layout = new QHBoxLayout(inner_frame);
     inner_layout->setContentsMargins(1, 0, 1, 0);
     text = new TextArea(inner_frame);
+    text->setAccessibleName(QStringLiteral("Document"));
+    text->setAccessibleDescription(QStringLiteral("Texte du document"));
     inner_layout->addWidget(text);
 
     // The outer scrollbar drives the text area's own, hidden one, and follows it.
@@ -154,12 +158,16 @@ void TextEditor::_create_statusbar()
 {
     auto *status_frame = new QFrame(centralWidget());
     set_style_name(status_frame, "Toolbar.TFrame");
+    // Announced as the status line; its labels, inside, are read as they change.
+    Accessibility::set_role(status_frame, QAccessible::StatusBar);
+    status_frame->setAccessibleName(QStringLiteral("Barre d'état"));
     auto *layout = new QHBoxLayout(status_frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     status = new QLabel(QStringLiteral("Ligne 1, Col 0 | Mots: 0"), status_frame);
     set_style_name(status, "Status.TLabel");
+    status->setAccessibleDescription(QStringLiteral("Position du curseur et nombre de mots"));
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     copyright = new QLabel(rights_notice(), status_frame);
     set_style_name(copyright, "Status.TLabel");

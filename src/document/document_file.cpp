@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 
 #include <utility>
 
@@ -51,12 +52,18 @@ WriteResult DocumentFile::write(const QString &path, QStringView text, LineEndin
         return write_failure(path, file.errorString());
 
     const QByteArray bytes = TextFileFormat::encode(text, ending);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    // The flush must succeed here: on a full disk Qt's commit would otherwise move a
+    // short file over the old one and still report success.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int code = errno;
+        QString reason = file.errorString();
+        if (file.error() == QFileDevice::NoError || reason == u"Unknown error")
+            reason = qt_error_string(code);
         file.cancelWriting();
         return write_failure(path, reason);
     }
-    file.commit();
+    if (!file.commit())
+        return write_failure(path, file.errorString());
 
     WriteResult result;
     result.ok = true;

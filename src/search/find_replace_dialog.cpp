@@ -2,6 +2,7 @@
 
 #include "app/text_editor.h"
 #include "search/text_replace.h"
+#include "ui/accessibility.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -48,6 +49,7 @@ FindReplaceDialog::FindReplaceDialog(TextEditor &owner) : QWidget(&owner, Qt::Di
     setWindowTitle(QStringLiteral("Trouver / Remplacer"));
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    Accessibility::set_role(this, QAccessible::Dialog);
     // The window itself takes the focus on opening, so that neither field starts out active.
     setFocusPolicy(Qt::StrongFocus);
 
@@ -57,6 +59,13 @@ FindReplaceDialog::FindReplaceDialog(TextEditor &owner) : QWidget(&owner, Qt::Di
     fit_width(replace_entry, entry_chars);
     QPushButton *find_button = plain_button(QStringLiteral("Trouver"), this);
     QPushButton *replace_button = plain_button(QStringLiteral("Remplacer"), this);
+    // The fields are named after the labels beside them.
+    find_entry->setAccessibleName(QStringLiteral("Chercher"));
+    find_entry->setAccessibleDescription(QStringLiteral("Texte \u00e0 chercher, majuscules comprises"));
+    replace_entry->setAccessibleName(QStringLiteral("Remplacer par"));
+    replace_entry->setAccessibleDescription(QStringLiteral("Texte mis \u00e0 la place de chaque occurrence"));
+    find_button->setAccessibleDescription(QStringLiteral("Marquer chaque occurrence dans le document"));
+    replace_button->setAccessibleDescription(QStringLiteral("Remplacer toutes les occurrences"));
 
     // A margin of 5 and a spacing of 10 leave 5 pixels round every cell.
     auto *grid = new QGridLayout(this);

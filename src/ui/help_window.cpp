@@ -1,6 +1,7 @@
 #include "ui/help_window.h"
 
 #include "app/text_editor.h"
+#include "ui/accessibility.h"
 #include "ui/help_text_view.h"
 #include "ui/style_registry.h"
 
@@ -26,6 +27,7 @@ HelpWindow::HelpWindow(TextEditor &owner) : QWidget(&owner, Qt::Dialog)
     setWindowTitle(QStringLiteral("Aide - Velmor"));
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    Accessibility::set_role(this, QAccessible::Dialog);
 
     auto *frame = new QFrame(this);
     set_style(frame, QStringLiteral("TFrame"));
@@ -42,11 +44,15 @@ HelpWindow::HelpWindow(TextEditor &owner) : QWidget(&owner, Qt::Dialog)
     help_text = new HelpTextView(help_lines, frame);
     help_text->setFont(QApplication::font());
     help_text->setPlainText(help_text_content());
+    help_text->setAccessibleName(QStringLiteral("Texte de l'aide"));
+    help_text->setAccessibleDescription(
+        QStringLiteral("Raccourcis clavier, barre d'outils et conseils"));
 
     close_button = new QPushButton(QStringLiteral("Fermer"), frame);
     set_style(close_button, QStringLiteral("TButton"));
     close_button->setAutoDefault(false);
     close_button->setDefault(false);
+    close_button->setAccessibleDescription(QStringLiteral("Fermer l'aide"));
     connect(close_button, &QPushButton::clicked, this, &HelpWindow::close);
 
     auto *column = new QVBoxLayout(frame);

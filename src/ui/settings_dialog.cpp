@@ -1,6 +1,7 @@
 #include "ui/settings_dialog.h"
 
 #include "app/text_editor.h"
+#include "ui/accessibility.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -43,6 +44,7 @@ SettingsDialog::SettingsDialog(TextEditor &owner)
     setWindowTitle(QStringLiteral("Param\u00e8tres"));
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    Accessibility::set_role(this, QAccessible::Dialog);
 
     light_radio = new QRadioButton(QStringLiteral("Clair"));
     dark_radio = new QRadioButton(QStringLiteral("Sombre"));
@@ -52,6 +54,10 @@ SettingsDialog::SettingsDialog(TextEditor &owner)
     show_words_check = new QCheckBox(QStringLiteral("Afficher le nombre de mots"));
     save_button = plain_button(QStringLiteral("Enregistrer"));
     cancel_button = plain_button(QStringLiteral("Annuler"));
+    light_radio->setAccessibleDescription(QStringLiteral("Th\u00e8me clair"));
+    dark_radio->setAccessibleDescription(QStringLiteral("Th\u00e8me sombre"));
+    save_button->setAccessibleDescription(QStringLiteral("Appliquer ces param\u00e8tres et fermer"));
+    cancel_button->setAccessibleDescription(QStringLiteral("Fermer sans rien changer"));
 
     auto *themes = new QButtonGroup(this);
     themes->setExclusive(true);

@@ -1,6 +1,7 @@
 #include "ui/toolbar.h"
 
 #include "app/text_editor.h"
+#include "ui/accessibility.h"
 #include "ui/pack_row_layout.h"
 #include "ui/style_registry.h"
 
@@ -47,6 +48,7 @@ QFrame *separator(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
+    Accessibility::set_role(line, QAccessible::Separator);
     return line;
 }
 
@@ -73,6 +75,8 @@ QStringList Toolbar::size_list()
 Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(owner)
 {
     setProperty(StyleRegistry::style_property, QStringLiteral("Toolbar.TFrame"));
+    Accessibility::set_role(this, QAccessible::ToolBar);
+    setAccessibleName(QStringLiteral("Barre d'outils"));
     auto *row = new PackRowLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
 
@@ -89,18 +93,24 @@ Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(ow
         return b;
     };
 
-    editor.bold_btn = command(button(QStringLiteral("B"), 3), &TextEditor::toggle_bold);
-    editor.italic_btn = command(button(QStringLiteral("I"), 3), &TextEditor::toggle_italic);
-    editor.underline_btn = command(button(QStringLiteral("U"), 3), &TextEditor::toggle_underline);
+    editor.bold_btn = command(button(QStringLiteral("B"), QStringLiteral("Gras"), 3), &TextEditor::toggle_bold);
+    editor.italic_btn =
+        command(button(QStringLiteral("I"), QStringLiteral("Italique"), 3), &TextEditor::toggle_italic);
+    editor.underline_btn =
+        command(button(QStringLiteral("U"), QStringLiteral("Soulign\u00e9"), 3), &TextEditor::toggle_underline);
     row->add(editor.bold_btn, Side::Left, 4);
     row->add(editor.italic_btn, Side::Left, 4);
     row->add(editor.underline_btn, Side::Left, 4);
     row->add(separator(this), Side::Left, 6, true);
 
-    editor.align_left_btn = align(button(QStringLiteral("\u2190"), 3), QStringLiteral("left"));
-    editor.align_center_btn = align(button(QStringLiteral("\u2194"), 3), QStringLiteral("center"));
-    editor.align_right_btn = align(button(QStringLiteral("\u2192"), 3), QStringLiteral("right"));
-    editor.align_justify_btn = align(button(QStringLiteral("\u2261"), 3), QStringLiteral("justify"));
+    editor.align_left_btn = align(button(QStringLiteral("\u2190"), QStringLiteral("Aligner \u00e0 gauche"), 3),
+                                  QStringLiteral("left"));
+    editor.align_center_btn =
+        align(button(QStringLiteral("\u2194"), QStringLiteral("Centrer"), 3), QStringLiteral("center"));
+    editor.align_right_btn = align(button(QStringLiteral("\u2192"), QStringLiteral("Aligner \u00e0 droite"), 3),
+                                   QStringLiteral("right"));
+    editor.align_justify_btn =
+        align(button(QStringLiteral("\u2261"), QStringLiteral("Justifier"), 3), QStringLiteral("justify"));
     row->add(editor.align_left_btn, Side::Left, 3);
     row->add(editor.align_center_btn, Side::Left, 3);
     row->add(editor.align_right_btn, Side::Left, 3);
@@ -109,21 +119,37 @@ Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(ow
 
     editor.font_box = list_box(font_list(), editor.current_font, 20, &TextEditor::current_font);
     editor.size_box = list_box(size_list(), editor.current_size, 4, &TextEditor::current_size);
+    Accessibility::name_list_box(editor.font_box, QStringLiteral("Police"),
+                                 QStringLiteral("Police de base du document"));
+    Accessibility::name_list_box(editor.size_box, QStringLiteral("Taille"),
+                                 QStringLiteral("Taille de la police de base, en points"));
     row->add(editor.font_box, Side::Left, 8);
     row->add(editor.size_box, Side::Left, 4);
-    row->add(command(button(QStringLiteral("Couleur"), 0), &TextEditor::choose_color), Side::Left, 6);
+    row->add(command(button(QStringLiteral("Couleur"), QStringLiteral("Couleur du texte"), 0),
+                     &TextEditor::choose_color),
+             Side::Left, 6);
     row->add(separator(this), Side::Left, 6, true);
 
-    row->add(command(button(QStringLiteral("abc\u0336"), 0), &TextEditor::toggle_strikethrough), Side::Left, 4);
-    row->add(script(button(QStringLiteral("x\u00B2"), 0), QStringLiteral("super")), Side::Left, 4);
-    row->add(script(button(QStringLiteral("x\u2082"), 0), QStringLiteral("sub")), Side::Left, 4);
-    row->add(command(button(QStringLiteral("H"), 0), &TextEditor::toggle_highlight), Side::Left, 4);
-    row->add(command(button(QStringLiteral("Trouver"), 0), &TextEditor::find_replace), Side::Right, 6);
+    row->add(command(button(QStringLiteral("abc\u0336"), QStringLiteral("Barr\u00e9"), 0),
+                     &TextEditor::toggle_strikethrough),
+             Side::Left, 4);
+    row->add(script(button(QStringLiteral("x\u00B2"), QStringLiteral("Exposant"), 0), QStringLiteral("super")),
+             Side::Left, 4);
+    row->add(script(button(QStringLiteral("x\u2082"), QStringLiteral("Indice"), 0), QStringLiteral("sub")),
+             Side::Left, 4);
+    row->add(command(button(QStringLiteral("H"), QStringLiteral("Surligner"), 0), &TextEditor::toggle_highlight),
+             Side::Left, 4);
+    row->add(command(button(QStringLiteral("Trouver"), QStringLiteral("Trouver / Remplacer"), 0),
+                     &TextEditor::find_replace),
+             Side::Right, 6);
 }
 
-QPushButton *Toolbar::button(const QString &label, int width_in_chars)
+QPushButton *Toolbar::button(const QString &label, const QString &action, int width_in_chars)
 {
     auto *b = new QPushButton(label, this);
+    // A screen reader says the label as shown, then what the button does.
+    b->setAccessibleName(label);
+    b->setAccessibleDescription(action);
     b->setProperty(StyleRegistry::style_property, QStringLiteral("Tool.TButton"));
     // A click must not take the focus: the text area keeps its selection and its focus.
     b->setFocusPolicy(Qt::TabFocus);

@@ -19,7 +19,8 @@ public:
     static QStringList size_list();
 
 private:
-    QPushButton *button(const QString &label, int width_in_chars);
+    // `action` is the accessible description: what the button does, in words.
+    QPushButton *button(const QString &label, const QString &action, int width_in_chars);
     QComboBox *list_box(const QStringList &entries, const QString &start, int width_in_chars,
                         QString TextEditor::*field);
 

@@ -113,9 +113,23 @@ QString FaultFolder::refuse_writes_by_permission()
     return obey_permissions(true);
 }
 
+QString FaultFolder::mount_on_itself(const QString &file)
+{
+    if (mount(native(file).constData(), native(file).constData(), nullptr, MS_BIND, nullptr) != 0)
+        return system_error("bind mount");
+    mounted_file = file;
+    return {};
+}
+
 QString FaultFolder::lift()
 {
     QString refused;
+    if (!mounted_file.isEmpty()) {
+        if (umount2(native(mounted_file).constData(), MNT_DETACH) == 0)
+            mounted_file.clear();
+        else
+            refused = system_error("unmount the file");
+    }
     if (permissions_obeyed)
         refused = obey_permissions(false);
     if (permission_bits_changed && ::chmod(native(root).constData(), 0755) == 0)

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // A folder where saving fails for real: a tiny file system of its own that is full or
-// read-only, an immutable flag, or permission bits the process has to obey even as root.
+// read-only, an immutable flag, permission bits the process has to obey even as root, or a
+// file that is a mount point, which nothing may be moved over.
 // Each fault answers an empty text once in place, else why this machine refuses it;
 // whatever is still in place when the folder goes is undone.
 class FaultFolder {
@@ -28,6 +29,8 @@ public:
     QString make_read_only();
     QString make_immutable();
     QString refuse_writes_by_permission();
+    // Mounts `file` on itself: it reads as before, but a rename over it fails (EBUSY).
+    QString mount_on_itself(const QString &file);
     // Undoes every fault: writable again, with ample room on the mounted file system.
     QString lift();
 
@@ -37,6 +40,7 @@ private:
 
     QString root;
     bool mounted = false;
+    QString mounted_file;
     bool immutable = false;
     bool permissions_obeyed = false;
     bool permission_bits_changed = false;
