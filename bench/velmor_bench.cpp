@@ -124,7 +124,6 @@ Figures run_velmor(const QString &path, const QString &save_path)
     dialog->replace_entry->setText(QStringLiteral("la"));
     timer.restart();
     dialog->do_find();
-    text->refresh_display();
     text->viewport()->repaint();
     figures[QStringLiteral("find")] = milliseconds(timer);
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -206,7 +207,6 @@ void TestFormatting::commands_are_no_edit()
     const Persisted before = persisted();
 
     run(command);
-    editor->text->refresh_display();
     QCoreApplication::processEvents();
 
     if (tag.isEmpty())
@@ -371,7 +371,7 @@ void TestFormatting::display_follows_ranks()
     editor->toggle_bold();
     editor->toggle_italic();
     editor->toggle_underline();
-    editor->text->refresh_display();
+    editor->text->document()->documentLayout()->blockBoundingRect(editor->text->document()->firstBlock());
 
     const QTextBlock block = editor->text->document()->firstBlock();
     bool seen = false;
@@ -750,10 +750,8 @@ void TestFormatting::new_alignment_clears_older()
 
     QCOMPARE(ranges(QStringLiteral("align_right")), Ranges{});
     QCOMPARE(ranges(QStringLiteral("align_center")), (Ranges{{18, 28}}));
-    editor->text->refresh_display();
-    const QTextDocument *doc = editor->text->document();
-    QCOMPARE(doc->findBlockByNumber(0).blockFormat().alignment(), Qt::AlignLeft);
-    QCOMPARE(doc->findBlockByNumber(2).blockFormat().alignment(), Qt::AlignHCenter);
+    QCOMPARE(editor->text->line_alignment(1), Qt::AlignLeft);
+    QCOMPARE(editor->text->line_alignment(3), Qt::AlignHCenter);
 }
 
 void TestFormatting::empty_line_clears_every_alignment()
@@ -768,9 +766,8 @@ void TestFormatting::empty_line_clears_every_alignment()
 
     for (const char *align : {"align_left", "align_center", "align_right", "align_justify"})
         QCOMPARE(ranges(QString::fromLatin1(align)), Ranges{});
-    editor->text->refresh_display();
     for (QTextBlock block = editor->text->document()->firstBlock(); block.isValid(); block = block.next())
-        QCOMPARE(block.blockFormat().alignment(), Qt::AlignLeft);
+        QCOMPARE(editor->text->line_alignment(block.blockNumber() + 1), Qt::AlignLeft);
 }
 
 void TestFormatting::unknown_alignment_changes_nothing()
@@ -804,12 +801,10 @@ void TestFormatting::block_alignment_shows()
     start_with(five_lines);
     select(9, 33);
     editor->set_alignment(align);
-    editor->text->refresh_display();
 
-    const QTextDocument *doc = editor->text->document();
     for (int line = 1; line <= 5; ++line) {
         const Qt::Alignment expected = line >= 2 && line <= 4 ? shown : Qt::Alignment(Qt::AlignLeft);
-        QCOMPARE(doc->findBlockByNumber(line - 1).blockFormat().alignment(), expected);
+        QCOMPARE(editor->text->line_alignment(line), expected);
     }
 }
 

@@ -65,6 +65,7 @@ private slots:
     void lines_no_tag_aligns_show_flush_left();
     void a_menu_opening_is_no_focus_loss();
     void a_click_in_the_padding_places_the_cursor();
+    void a_letter_typed_beside_the_same_letter_lands_where_typed();
 
 private:
     TextArea *area = nullptr;
@@ -265,7 +266,6 @@ void TestTextArea::tag_changes_are_not_edits()
     area->tag_add(QStringLiteral("color"), TextPos{1, 0}, TextPos{1, 4});
     area->tag_configure(QStringLiteral("color"), options);
     area->tag_remove(QStringLiteral("color"), TextPos{1, 1}, TextPos{1, 2});
-    area->refresh_display();
     QCoreApplication::processEvents();
 
     QCOMPARE(notified, 1);
@@ -441,28 +441,24 @@ void TestTextArea::lines_no_tag_aligns_show_flush_left()
     TagOptions centred;
     centred.justify = Justify::Center;
     area->tag_configure(QStringLiteral("align_center"), centred);
-    area->refresh_display();
-    QCOMPARE(area->document()->findBlockByNumber(2).blockFormat().alignment(), Qt::AlignHCenter);
+    QCOMPARE(area->line_alignment(3), Qt::AlignHCenter);
 
     // Everything rewritten, as Replace does: no line keeps the old alignment.
     const QString all = area->content().toString();
     area->remove(TextPos{1, 0}, area->index_end());
     area->insert(TextPos{1, 0}, all);
-    area->refresh_display();
     QVERIFY(area->tag_table().ranges(QStringLiteral("align_center")).empty());
     for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        QCOMPARE(block.blockFormat().alignment(), Qt::AlignLeft);
+        QCOMPARE(area->line_alignment(block.blockNumber() + 1), Qt::AlignLeft);
 
     // Typing over the whole text does the same.
     area->tag_add(QStringLiteral("align_center"), TextPos{2, 0}, TextPos{2, 3});
-    area->refresh_display();
     QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(area, QStringLiteral("x"));
     QTest::keyClick(area, Qt::Key_Return);
     QTest::keyClicks(area, QStringLiteral("y"));
-    area->refresh_display();
     for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        QCOMPARE(block.blockFormat().alignment(), Qt::AlignLeft);
+        QCOMPARE(area->line_alignment(block.blockNumber() + 1), Qt::AlignLeft);
 }
 
 void TestTextArea::a_menu_opening_is_no_focus_loss()
@@ -485,6 +481,19 @@ void TestTextArea::a_click_in_the_padding_places_the_cursor()
     const int y = area->viewport()->geometry().top() + area->cursorRect(QTextCursor(area->document())).center().y();
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(10, y));
     QCOMPARE(area->index_insert(), (TextPos{1, 0}));
+}
+
+void TestTextArea::a_letter_typed_beside_the_same_letter_lands_where_typed()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("aa"));
+    area->tag_add(QStringLiteral("bold"), TextPos{1, 1}, TextPos{1, 2});
+    // Drawn once, so the line has been laid out with its formats.
+    area->viewport()->repaint();
+    place_cursor(*area, 1);
+    QTest::keyClicks(area, QStringLiteral("a"));
+    QCOMPARE(area->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{2, 3}}));
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{1, 2}}));
 }
 
 QTEST_MAIN(TestTextArea)

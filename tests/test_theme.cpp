@@ -234,7 +234,6 @@ void TestTheme::highlight_shows_through_selection()
     cursor.setPosition(0);
     cursor.setPosition(13, QTextCursor::KeepAnchor);
     editor->text->setTextCursor(cursor);
-    editor->text->refresh_display();
 
     const QImage image = editor->text->viewport()->grab().toImage();
     QCOMPARE(dominant_colour(image, text_rect(0, 6)), QStringLiteral("#00ff00"));

@@ -191,6 +191,14 @@ void TextEditor::_bind_shortcuts()
     bind("Ctrl+O", &TextEditor::open_file);
     bind("Ctrl+S", &TextEditor::save_file);
     bind("Ctrl+F", &TextEditor::find_replace);
+    // Tab types a tab in the text: Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back.
+    for (const bool forward : {true, false}) {
+        const QKeySequence keys(forward ? QKeyCombination(Qt::CTRL, Qt::Key_Tab)
+                                        : QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Tab));
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, forward] { focusNextPrevChild(forward); });
+    }
     installEventFilter(new CloseRequestFilter(this));
 }
 

@@ -1,5 +1,8 @@
 #include "document/lazy_document_layout.h"
 
+#include "document/tag_formats.h"
+#include "document/tag_table.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
@@ -10,7 +13,8 @@
 #include <cmath>
 #include <numeric>
 
-LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document) : QAbstractTextDocumentLayout(document)
+LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document, const TagTable &tag_table)
+    : QAbstractTextDocumentLayout(document), tags(tag_table)
 {
     documentChanged(0, 0, document->characterCount());
 }
@@ -97,9 +101,19 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
     const auto n = static_cast<size_t>(block.blockNumber());
     if (n >= heights.size() || laid_out[n])
         return;
+    const qsizetype start = block.position();
     QTextLayout *layout = block.layout();
+    layout->setFormats(TagFormats::formats(tags, start, block.length() - 1, document()->defaultFont()));
+    // Setting formats leaves the line marked as changed in the document, which would widen
+    // the next edit's report: settle it now.
+    laying_out = true;
+    document()->markContentsDirty(static_cast<int>(start), block.length());
+    laying_out = false;
+    // Justification stretches every display line but the last, so it is set for the whole
+    // line of text; the other alignments are placed display line by display line.
     QTextOption option = document()->defaultTextOption();
-    option.setAlignment(block.blockFormat().alignment());
+    const bool justified = tags.resolve_at(start).justify == Justify::Full;
+    option.setAlignment(justified ? Qt::AlignJustify : Qt::AlignLeft);
     layout->setTextOption(option);
     layout->setPosition(QPointF(0, 0));
     const qreal width = text_width();
@@ -111,7 +125,16 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
             break;
         line.setLeadingIncluded(true);
         line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
+        qreal x = 0;
+        if (!justified) {
+            const auto justify = tags.resolve_at(start + line.textStart()).justify;
+            const qreal room = std::max<qreal>(0, width - line.naturalTextWidth());
+            if (justify == Justify::Center)
+                x = room / 2;
+            else if (justify == Justify::Right)
+                x = room;
+        }
+        line.setPosition(QPointF(x, y));
         y += line.height();
     }
     layout->endLayout();
@@ -119,8 +142,26 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
     set_height(block.blockNumber(), y + line_space);
 }
 
+void LazyDocumentLayout::invalidate(qsizetype from, qsizetype to)
+{
+    QTextDocument *doc = document();
+    const QTextBlock first = doc->findBlock(static_cast<int>(from));
+    QTextBlock last = doc->findBlock(static_cast<int>(std::max(from, to - 1)));
+    if (!first.isValid())
+        return;
+    if (!last.isValid())
+        last = doc->lastBlock();
+    for (int n = first.blockNumber(); n <= last.blockNumber(); ++n)
+        laid_out[static_cast<size_t>(n)] = false;
+    const qreal top = top_of(first.blockNumber());
+    emit update(QRectF(0, top, std::max<qreal>(text_width(), 1), top_of(last.blockNumber()) - top
+                                                                     + heights[static_cast<size_t>(last.blockNumber())]));
+}
+
 void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_added)
 {
+    if (laying_out)
+        return;
     QTextDocument *doc = document();
     const int new_count = doc->blockCount();
     const int old_count = static_cast<int>(heights.size());

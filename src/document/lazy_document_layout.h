@@ -4,20 +4,25 @@
 #include <vector>
 
 class QTextBlock;
+class TagTable;
 
 // Lays the document out one line of text (one block) at a time, when it is drawn or asked
 // about, and keeps only each block's height: an edit re-lays its own block and never touches
 // the blocks after it, so typing costs the same at the top of a huge document as in a letter.
 //
 // Every text line gets 2 pixels above and below it; wrapped display lines of one text line
-// sit together. A block is aligned as its block format says.
+// sit together. The tags give each line its character formats when it is laid out, and each
+// display line its alignment, from the tag on its first character.
 class LazyDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 
 public:
     static constexpr qreal line_space = 2;
 
-    explicit LazyDocumentLayout(QTextDocument *document);
+    LazyDocumentLayout(QTextDocument *document, const TagTable &tags);
+
+    // The looks of the characters [from, to) changed: their lines are laid out again.
+    void invalidate(qsizetype from, qsizetype to);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
@@ -42,10 +47,12 @@ private:
     void announce_size() const;
 
     // Mutable: laying a block out on demand happens inside const queries.
+    const TagTable &tags;
     mutable std::vector<qreal> heights;
     mutable std::vector<bool> laid_out;
     mutable std::vector<qreal> chunk_heights;
     mutable qreal total = 0;
     mutable bool size_announcement_queued = false;
+    mutable bool laying_out = false;
     qreal last_width = -1;
 };

@@ -1,7 +1,6 @@
 #include "document/text_area.h"
 
 #include "document/lazy_document_layout.h"
-#include "document/tag_highlighter.h"
 #include "document/word_count.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -57,17 +56,6 @@ QString normalize_line_ends(QString chars)
     return chars;
 }
 
-Qt::Alignment alignment_for(std::optional<Justify> justify)
-{
-    switch (justify.value_or(Justify::Left)) {
-    case Justify::Center: return Qt::AlignHCenter;
-    case Justify::Right: return Qt::AlignRight;
-    case Justify::Full: return Qt::AlignJustify;
-    case Justify::Left: break;
-    }
-    return Qt::AlignLeft;
-}
-
 } // namespace
 
 TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
@@ -75,7 +63,8 @@ TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
     // The view connects to a document's layout when it is given the document, so the layout
     // comes first.
     auto *doc = new QTextDocument(this);
-    doc->setDocumentLayout(new LazyDocumentLayout(doc));
+    layout = new LazyDocumentLayout(doc, tags);
+    doc->setDocumentLayout(layout);
     setDocument(doc);
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
@@ -88,9 +77,7 @@ TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
     setCursorWidth(2);
     setFocusPolicy(Qt::StrongFocus);
 
-    // The edit recorder must see every change before the highlighter does.
     connect(doc, &QTextDocument::contentsChange, this, &TextArea::on_contents_change);
-    highlighter = new TagHighlighter(tags, doc);
     connect(this, &QTextEdit::cursorPositionChanged, this, &TextArea::restart_caret);
 }
 
@@ -252,8 +239,6 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
     }
     if (!chars.isEmpty()) {
         cursor.setPosition(static_cast<int>(start));
-        if (alignment_in_use && chars.contains(u'\n'))
-            left_align(cursor);
         pending_chars = &chars;
         cursor.insertText(display_form(chars));
         pending_chars = nullptr;
@@ -273,8 +258,6 @@ QString TextArea::document_slice(qsizetype start, qsizetype end) const
 
 void TextArea::on_contents_change(int position, int chars_removed, int chars_added)
 {
-    if (refreshing)
-        return;
     const qsizetype old_length = text.size();
     const qsizetype new_length = document()->characterCount() - 1;
     qsizetype pos = position;
@@ -292,8 +275,8 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
     const QStringView old_chars = QStringView(text).sliced(pos, removed);
     const QString new_chars = document_slice(pos, pos + added);
     // Format-only changes are reported as the same span removed and added: trim what stayed.
-    // Any other report is taken as it is, so typed text never inherits a replaced
-    // character's tags just because it is the same letter.
+    // Any other report is exact and taken as it is, so a letter typed next to the same letter
+    // lands where it was typed, with the tags of its own neighbours.
     qsizetype prefix = 0;
     qsizetype suffix = 0;
     if (removed == added) {
@@ -338,8 +321,6 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
         if (!added.isEmpty())
             undo_history.record(TextEdit{TextEdit::Kind::Insert, pos, added}, how);
     }
-    if (alignment_in_use || tags.any_justified())
-        mark_dirty(pos, pos + added.size());
     if (!modified_flag) {
         modified_flag = true;
         if (!notification_queued) {
@@ -365,7 +346,7 @@ void TextArea::tag_add(const QString &name, TextPos start, TextPos end)
     const qsizetype to = offset_of(end);
     tags.add(name, from, to);
     if (from < to)
-        mark_dirty(from, to);
+        layout->invalidate(from, to);
 }
 
 void TextArea::tag_remove(const QString &name, TextPos start, TextPos end)
@@ -383,7 +364,7 @@ void TextArea::tag_remove(const QString &name, TextPos start, TextPos end)
     }
     tags.remove(name, from, to);
     if (first >= 0)
-        mark_dirty(first, last);
+        layout->invalidate(first, last);
 }
 
 void TextArea::tag_configure(const QString &name, const TagOptions &options)
@@ -391,7 +372,7 @@ void TextArea::tag_configure(const QString &name, const TagOptions &options)
     tags.configure(name, options);
     const auto ranges = tags.ranges(name);
     if (!ranges.empty())
-        mark_dirty(ranges.front().start, ranges.back().end);
+        layout->invalidate(ranges.front().start, ranges.back().end);
 }
 
 QStringList TextArea::tag_names(TextPos pos) const
@@ -399,69 +380,20 @@ QStringList TextArea::tag_names(TextPos pos) const
     return tags.names_at(offset_of(pos));
 }
 
-void TextArea::left_align(QTextCursor &cursor)
+Qt::Alignment TextArea::line_alignment(int line) const
 {
-    // New lines copy their first line's format: they start flush left, and the refresh after
-    // the edit aligns whatever an alignment tag covers.
-    QTextBlockFormat format = cursor.blockFormat();
-    if (format.alignment() == Qt::AlignLeft)
-        return;
-    format.setAlignment(Qt::AlignLeft);
-    refreshing = true;
-    cursor.setBlockFormat(format);
-    refreshing = false;
-    mark_dirty(cursor.block().position(), cursor.block().position() + 1);
-}
-
-void TextArea::mark_dirty(qsizetype start, qsizetype end)
-{
-    dirty_start = dirty_start < 0 ? start : std::min(dirty_start, start);
-    dirty_end = std::max(dirty_end, end);
-    schedule_refresh();
-}
-
-void TextArea::schedule_refresh()
-{
-    if (refresh_queued)
-        return;
-    refresh_queued = true;
-    QMetaObject::invokeMethod(this, &TextArea::refresh_display, Qt::QueuedConnection);
-}
-
-void TextArea::refresh_display()
-{
-    refresh_queued = false;
-    if (dirty_start < 0)
-        return;
-    QTextDocument *doc = document();
-    const int from = static_cast<int>(std::clamp<qsizetype>(dirty_start, 0, text.size()));
-    const int to = static_cast<int>(std::clamp<qsizetype>(dirty_end, 0, text.size()));
-    dirty_start = dirty_end = -1;
-
-    const QTextBlock first = doc->findBlock(from);
-    const QTextBlock last = doc->findBlock(to);
-    // Laying the document out once beats re-positioning every later line once per block.
-    const bool bulk = last.blockNumber() - first.blockNumber() > 64;
-    refreshing = true;
-    if (bulk)
-        doc->setLayoutEnabled(false);
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        // A line is aligned as the alignment tag on its first character says.
-        const Qt::Alignment wanted = alignment_for(tags.resolve_at(block.position()).justify);
-        QTextBlockFormat format = block.blockFormat();
-        if (format.alignment() != wanted) {
-            format.setAlignment(wanted);
-            QTextCursor(block).setBlockFormat(format);
-            alignment_in_use = true;
-        }
-        highlighter->rehighlightBlock(block);
-        if (block == last)
-            break;
-    }
-    if (bulk)
-        doc->setLayoutEnabled(true);
-    refreshing = false;
-    viewport()->update();
+    const QTextBlock block = document()->findBlockByNumber(line - 1);
+    if (!block.isValid())
+        return Qt::AlignLeft;
+    layout->blockBoundingRect(block);
+    const QTextLayout *lines = block.layout();
+    if (lines->textOption().alignment() & Qt::AlignJustify)
+        return Qt::AlignJustify;
+    const QTextLine first = lines->lineAt(0);
+    const qreal room = layout->documentSize().width() - first.naturalTextWidth();
+    if (first.x() < 0.5)
+        return Qt::AlignLeft;
+    return first.x() > room - 0.5 ? Qt::AlignRight : Qt::AlignHCenter;
 }
 
 // ---- fonts and colours -----------------------------------------------------------------
@@ -624,8 +556,6 @@ void TextArea::insert_user_text(const QString &chars)
         cursor.removeSelectedText();
         grouping = EditHistory::Grouping::SameStep;
     }
-    if (alignment_in_use && chars.contains(u'\n'))
-        left_align(cursor);
     pending_chars = &chars;
     cursor.insertText(display_form(chars));
     pending_chars = nullptr;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-class TagHighlighter;
+class LazyDocumentLayout;
 
 // The document: its text, its tags and its undo history, and the widget that shows them.
 // Commands use only this class's own interface, in line.column positions counted in
@@ -90,9 +90,8 @@ public:
     qsizetype offset_of(TextPos pos) const;
     TextPos pos_of(qsizetype offset) const;
 
-    // Applies pending tag and alignment changes to the display now rather than at the next
-    // turn of the event loop.
-    void refresh_display();
+    // How the first display line of `line` is placed on screen.
+    Qt::Alignment line_alignment(int line) const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -117,9 +116,6 @@ private:
     void replace_range(qsizetype start, qsizetype end, const QString &chars, EditHistory::Grouping grouping);
     void apply_history_step(const EditHistory::Step &step, bool undo);
     void insert_user_text(const QString &chars);
-    void left_align(QTextCursor &cursor);
-    void mark_dirty(qsizetype start, qsizetype end);
-    void schedule_refresh();
     void restart_caret();
     QList<QTextLayout::FormatRange> selection_looks() const;
     QString document_slice(qsizetype start, qsizetype end) const;
@@ -129,7 +125,7 @@ private:
     qsizetype words = 0;
     TagTable tags;
     EditHistory undo_history;
-    TagHighlighter *highlighter = nullptr;
+    LazyDocumentLayout *layout = nullptr;
     Colours look;
 
     bool modified_flag = false;
@@ -139,15 +135,7 @@ private:
     // Context for the edit in progress.
     EditHistory::Grouping grouping = EditHistory::Grouping::NewStep;
     bool replaying_history = false;
-    bool refreshing = false;
     const QString *pending_chars = nullptr;
-
-    // Display refresh owed for [dirty_start, dirty_end).
-    qsizetype dirty_start = -1;
-    qsizetype dirty_end = -1;
-    bool refresh_queued = false;
-    // Once a line has been aligned, every edit checks the alignment of the lines it touches.
-    bool alignment_in_use = false;
 
     // The last position converted, to carry on from along the same line.
     struct Walk {

@@ -1,16 +1,10 @@
-#include "document/tag_highlighter.h"
+#include "document/tag_formats.h"
 
 #include "document/tag_table.h"
 
 #include <QFontMetricsF>
-#include <QTextDocument>
 
-TagHighlighter::TagHighlighter(const TagTable &tag_table, QTextDocument *document)
-    : QSyntaxHighlighter(document), tags(tag_table)
-{
-}
-
-QTextCharFormat TagHighlighter::format_for(const TagOptions &options, const QFont &base)
+QTextCharFormat TagFormats::format_for(const TagOptions &options, const QFont &base)
 {
     QTextCharFormat format;
     QFont font = base;
@@ -50,16 +44,20 @@ QTextCharFormat TagHighlighter::format_for(const TagOptions &options, const QFon
     return format;
 }
 
-void TagHighlighter::highlightBlock(const QString &block_text)
+QList<QTextLayout::FormatRange> TagFormats::formats(const TagTable &tags, qsizetype start, qsizetype length,
+                                                   const QFont &base)
 {
-    const qsizetype start = currentBlock().position();
-    const QFont base = document()->defaultFont();
-    for (const TagTable::Run &run : tags.resolve(start, start + block_text.size())) {
+    QList<QTextLayout::FormatRange> ranges;
+    for (const TagTable::Run &run : tags.resolve(start, start + length)) {
         TagOptions looks = run.options;
         looks.justify.reset();
         if (looks == TagOptions{})
             continue;
-        setFormat(static_cast<int>(run.start - start), static_cast<int>(run.end - run.start),
-                  format_for(looks, base));
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(run.start - start);
+        range.length = static_cast<int>(run.end - run.start);
+        range.format = format_for(looks, base);
+        ranges.append(range);
     }
+    return ranges;
 }
