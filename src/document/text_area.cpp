@@ -183,7 +183,12 @@ QString TextArea::get(TextPos start, TextPos end) const
 
 QString TextArea::full_text() const
 {
-    return text + u'\n';
+    const QStringView all = text.view();
+    QString full;
+    full.reserve(all.size() + 1);
+    full.append(all);
+    full.append(u'\n');
+    return full;
 }
 
 void TextArea::insert(TextPos pos, const QString &chars)
@@ -210,11 +215,12 @@ std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, T
         return std::nullopt;
     const qsizetype from = offset_of(start);
     const qsizetype limit = offset_of(stop);
-    qsizetype found = QStringView(text).indexOf(pattern, from, Qt::CaseSensitive);
+    const QStringView all = text.view();
+    qsizetype found = all.indexOf(pattern, from, Qt::CaseSensitive);
     // A pattern ending in a line end may also match against the closing line end.
     if (found < 0 && pattern.endsWith(u'\n')) {
         const qsizetype tail = text.size() + 1 - pattern.size();
-        if (tail >= from && QStringView(text).sliced(tail) == QStringView(pattern).chopped(1))
+        if (tail >= from && all.sliced(tail) == QStringView(pattern).chopped(1))
             found = tail;
     }
     if (found < 0 || found + pattern.size() > limit)
@@ -272,7 +278,7 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
     added = std::clamp<qsizetype>(added, 0, new_length - pos);
     removed = std::max<qsizetype>(removed, 0);
 
-    const QStringView old_chars = QStringView(text).sliced(pos, removed);
+    const QString old_chars = text.mid(pos, removed);
     const QString new_chars = document_slice(pos, pos + added);
     // Format-only changes are reported as the same span removed and added: trim what stayed.
     // Any other report is exact and taken as it is, so a letter typed next to the same letter
@@ -286,7 +292,7 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
                && display_char(old_chars[removed - 1 - suffix]) == new_chars[added - 1 - suffix])
             ++suffix;
     }
-    const QString removed_chars = old_chars.sliced(prefix, removed - prefix - suffix).toString();
+    const QString removed_chars = old_chars.sliced(prefix, removed - prefix - suffix);
     const QString shown = new_chars.sliced(prefix, added - prefix - suffix);
     const QString added_chars = pending_chars && pending_chars->size() == shown.size()
                                     ? *pending_chars
@@ -307,9 +313,9 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
     qsizetype to = pos + removed.size();
     while (to < text.size() && !WordCount::is_space(text.at(to).unicode()))
         ++to;
-    words -= WordCount::count(QStringView(text).sliced(from, to - from));
+    words -= WordCount::count(text.mid(from, to - from));
     text.replace(pos, removed.size(), added);
-    words += WordCount::count(QStringView(text).sliced(from, to - from - removed.size() + added.size()));
+    words += WordCount::count(text.mid(from, to - from - removed.size() + added.size()));
     tags.on_delete(pos, removed.size());
     tags.on_insert(pos, added.size());
     if (!replaying_history) {

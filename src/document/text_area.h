@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/edit_history.h"
+#include "document/gap_text.h"
 #include "document/tag_table.h"
 #include "document/text_pos.h"
 
@@ -48,7 +49,7 @@ public:
     // Text.
     QString get(TextPos start, TextPos end) const;
     QString full_text() const;          // closing line end included
-    QStringView content() const { return text; }  // closing line end excluded
+    QStringView content() const { return text.view(); }  // closing line end excluded
     // Words in the text, kept up to date edit by edit.
     qsizetype word_count() const { return words; }
     void insert(TextPos pos, const QString &chars);
@@ -121,7 +122,7 @@ private:
     QString document_slice(qsizetype start, qsizetype end) const;
     void call(Event event);
 
-    QString text;  // the real characters, line ends as '\n', closing line end excluded
+    GapText text;  // the real characters, line ends as '\n', closing line end excluded
     qsizetype words = 0;
     TagTable tags;
     EditHistory undo_history;
