@@ -32,6 +32,9 @@ class TestFileCommands : public QObject {
 private slots:
     void the_question_guards_every_command_data();
     void the_question_guards_every_command();
+    void a_failed_save_stops_the_pending_command_data();
+    void a_failed_save_stops_the_pending_command();
+    void yes_then_dismissing_the_open_dialog_keeps_the_save();
     void save_without_a_file_asks_for_a_name();
     void save_writes_the_full_text_even_unmodified();
     void failed_save_as_keeps_the_new_path_data();
@@ -129,6 +132,58 @@ void TestFileCommands::the_question_guards_every_command()
     QCoreApplication::processEvents();
     QVERIFY(!f.editor->is_modified);
     QVERIFY(!f.title().contains(u'*'));
+}
+
+void TestFileCommands::a_failed_save_stops_the_pending_command_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new") << "new";
+    QTest::newRow("open") << "open";
+    QTest::newRow("quit") << "quit";
+}
+
+void TestFileCommands::a_failed_save_stops_the_pending_command()
+{
+    QFETCH(QString, command);
+    EditorFixture f;
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("folder")));
+    f.type(QStringLiteral("precious"));
+    QTRY_VERIFY(f.editor->is_modified);
+    // Yes, then a name that cannot be written.
+    f.answers->question_answers.enqueue(Answer::Yes);
+    f.answers->save_answers.enqueue(f.path(QStringLiteral("folder")));
+    f.answers->open_answers.enqueue(f.path(QStringLiteral("never.txt")));
+    QPointer<TextEditor> alive(f.editor);
+    if (command == u"new")
+        f.editor->new_file();
+    else if (command == u"open")
+        f.editor->open_file();
+    else
+        f.editor->on_quit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!alive.isNull());
+    QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
+    QCOMPARE(f.answers->count(QStringLiteral("open")), 0);
+    QCOMPARE(f.editor->text->content(), QStringLiteral("precious"));
+    QVERIFY(f.editor->is_modified);
+    QVERIFY(f.editor->isVisible());
+}
+
+void TestFileCommands::yes_then_dismissing_the_open_dialog_keeps_the_save()
+{
+    EditorFixture f;
+    const QString path = f.path(QStringLiteral("kept.txt"));
+    f.type(QStringLiteral("draft"));
+    QTRY_VERIFY(f.editor->is_modified);
+    f.answers->question_answers.enqueue(Answer::Yes);
+    f.answers->save_answers.enqueue(path);
+    f.editor->open_file();
+    QCOMPARE(f.answers->count(QStringLiteral("open")), 1);
+    QCOMPARE(EditorFixture::read_bytes(path), native("draft\n"));
+    QCOMPARE(f.editor->text->content(), QStringLiteral("draft"));
+    QCOMPARE(f.editor->current_file, path);
+    QVERIFY(!f.editor->is_modified);
+    QCOMPARE(f.title(), QStringLiteral("kept.txt - Velmor bêta 2"));
 }
 
 void TestFileCommands::save_without_a_file_asks_for_a_name()
