@@ -1,10 +1,9 @@
 #include "app/text_editor.h"
+#include "ui/qt_french.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -20,9 +19,7 @@ int main(int argc, char *argv[])
 
     // The standard dialogs speak French like the rest of the window.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QTranslator qt_french;
-    if (qt_french.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt_french);
+    QtFrench::install(app);
 
     auto *editor = new TextEditor;
     QObject::connect(editor, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -125,6 +125,9 @@ void TextEditor::_create_text_widget()
 
     auto *inner_frame = new QFrame(frame);
     set_style_name(inner_frame, "TextArea.TFrame");
+    // Borders only: a screen reader goes straight through them to the document.
+    Accessibility::set_role(frame, QAccessible::Client);
+    Accessibility::set_role(inner_frame, QAccessible::Client);
     scroll_y = new QScrollBar(Qt::Vertical, frame);
     scroll_y->setAccessibleName(QStringLiteral("Défilement du document"));
     frame_layout->addWidget(inner_frame, 1);

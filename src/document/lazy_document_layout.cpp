@@ -153,9 +153,14 @@ void LazyDocumentLayout::invalidate(qsizetype from, qsizetype to)
         last = doc->lastBlock();
     for (int n = first.blockNumber(); n <= last.blockNumber(); ++n)
         laid_out[static_cast<size_t>(n)] = false;
-    const qreal top = top_of(first.blockNumber());
-    emit update(QRectF(0, top, std::max<qreal>(text_width(), 1), top_of(last.blockNumber()) - top
-                                                                     + heights[static_cast<size_t>(last.blockNumber())]));
+    // Find marks thousands of ranges in a row: one repaint after them all is enough.
+    if (repaint_queued)
+        return;
+    repaint_queued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        repaint_queued = false;
+        emit update();
+    }, Qt::QueuedConnection);
 }
 
 void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_added)

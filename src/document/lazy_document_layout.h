@@ -54,5 +54,6 @@ private:
     mutable qreal total = 0;
     mutable bool size_announcement_queued = false;
     mutable bool laying_out = false;
+    bool repaint_queued = false;
     qreal last_width = -1;
 };

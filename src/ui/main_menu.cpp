@@ -46,5 +46,9 @@ QMenuBar *MainMenu::build(TextEditor &editor)
     help->addAction(entry(QStringLiteral("Aide...")), e, [e] { e->open_help(); });
     help->addSeparator();
     help->addAction(entry(QStringLiteral("À propos")), e, [e] { e->show_about(); });
+
+    // An opened menu is announced by its title.
+    for (QMenu *menu : {file, edit, help})
+        menu->setAccessibleName(menu->title());
     return bar;
 }
