@@ -1,7 +1,5 @@
 #include "app/text_editor.h"
-#include "search/find_replace_dialog.h"
 #include "support/scripted_dialogs.h"
-#include "ui/help_window.h"
 #include "ui/settings_dialog.h"
 #include "ui/toolbar.h"
 
@@ -11,11 +9,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
@@ -139,7 +137,7 @@ QWidget *TestAccessibility::open(Opener opener)
 {
     (editor->*opener)();
     for (QWidget *w : editor->findChildren<QWidget *>()) {
-        // A dialog counts as active while its parent is: wait until it is the one that is.
+        // qWaitForWindowActive takes a dialog for active while its parent is: wait for the dialog.
         if (w->isWindow() && w->windowType() == Qt::Dialog)
             return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }) ? w : nullptr;
     }
@@ -353,6 +351,21 @@ void TestAccessibility::keyboard_reaches_the_menus()
         titles.append(editor->menuBar()->activeAction()->text());
     }
     QCOMPARE(titles, (QStringList{u"Fichier"_s, u"\u00c9dition"_s, u"Aide"_s}));
+
+    // Down opens the menu; it and its entries are named for a screen reader.
+    QTest::keyClick(editor->menuBar(), Qt::Key_Down);
+    QMenu *menu = editor->menuBar()->activeAction()->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QAccessibleInterface *opened = QAccessible::queryAccessibleInterface(menu);
+    QCOMPARE(opened->role(), QAccessible::PopupMenu);
+    QCOMPARE(opened->text(QAccessible::Name), u"Aide"_s);
+    QSet<QObject *> met;
+    QStringList faults;
+    walk(QAccessible::queryAccessibleInterface(editor->menuBar()), u"MenuBar"_s, met, faults);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QVERIFY(met.contains(menu));
+
+    QTest::keyClick(menu, Qt::Key_Escape);
     QTest::keyClick(editor->menuBar(), Qt::Key_Escape);
     QTRY_VERIFY(!editor->menuBar()->activeAction());
 }

@@ -1,0 +1,108 @@
+#include "ui/qt_french.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Qt's own dialogs and menus speak French once the program has installed Qt's catalogue and
+// what it lacks.
+class TestFrench : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void question_buttons_data();
+    void question_buttons();
+    void file_dialog_types_data();
+    void file_dialog_types();
+    void folder_type_in_file_dialogs();
+    void field_context_menu();
+    void only_missing_texts_are_supplied();
+};
+
+void TestFrench::initTestCase()
+{
+    QVERIFY2(QtFrench::install(*qApp), "Qt's French catalogue (qtbase_fr) was not found");
+}
+
+void TestFrench::question_buttons_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("button");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("yes") << QMessageBox::Yes << u"&Oui"_s;
+    QTest::newRow("no") << QMessageBox::No << u"&Non"_s;
+    QTest::newRow("cancel") << QMessageBox::Cancel << u"Annuler"_s;
+}
+
+void TestFrench::question_buttons()
+{
+    QFETCH(QMessageBox::StandardButton, button);
+    QFETCH(QString, label);
+
+    QMessageBox box(QMessageBox::Question, u"Enregistrer ?"_s, u"Le document a \u00e9t\u00e9 modifi\u00e9."_s,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(button)->text(), label);
+}
+
+void TestFrench::file_dialog_types_data()
+{
+    QTest::addColumn<QByteArray>("english");
+    QTest::addColumn<QString>("french");
+
+    QTest::newRow("folder") << "Folder"_ba << u"Dossier"_s;
+    QTest::newRow("windows folder") << "File Folder"_ba << u"Dossier de fichiers"_s;
+    QTest::newRow("drive") << "Drive"_ba << u"Lecteur"_s;
+    QTest::newRow("shortcut") << "Shortcut"_ba << u"Raccourci"_s;
+}
+
+void TestFrench::file_dialog_types()
+{
+    QFETCH(QByteArray, english);
+    QFETCH(QString, french);
+
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", english.constData()), french);
+}
+
+void TestFrench::folder_type_in_file_dialogs()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(QFileIconProvider().type(QFileInfo(dir.path())), u"Dossier"_s);
+}
+
+void TestFrench::field_context_menu()
+{
+    // The editing menu of every one-line field, the find window's and the font boxes' included.
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList labels;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            labels.append(action->text().section(u'\t', 0, 0).remove(u'&'));
+    }
+    QCOMPARE(labels, (QStringList{u"Annuler"_s, u"R\u00e9tablir"_s, u"Couper"_s, u"Copier"_s, u"Coller"_s,
+                                  u"Supprimer"_s, u"Tout s\u00e9lectionner"_s}));
+}
+
+void TestFrench::only_missing_texts_are_supplied()
+{
+    // Everything else is left to Qt's catalogue.
+    const QtFrench supplement(nullptr);
+    QVERIFY(supplement.translate("QPlatformTheme", "&Yes", nullptr, -1).isEmpty());
+    QVERIFY(supplement.translate("QAbstractFileIconProvider", "Unknown", nullptr, -1).isEmpty());
+    QCOMPARE(supplement.translate("QAbstractFileIconProvider", "Folder", "All other platforms", -1), u"Dossier"_s);
+}
+
+QTEST_MAIN(TestFrench)
+#include "test_french.moc"
