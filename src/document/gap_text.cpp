@@ -3,14 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// memcpy and memmove may not be given a null pointer, even for nothing to copy.
+void copy_chars(QChar *to, const QChar *from, qsizetype count)
+{
+    if (count > 0)
+        std::memmove(to, from, static_cast<size_t>(count) * sizeof(QChar));
+}
+
+} // namespace
+
 QString GapText::mid(qsizetype pos, qsizetype length) const
 {
     length = std::clamp<qsizetype>(length, 0, size() - pos);
     QString part(length, Qt::Uninitialized);
     const qsizetype before = std::clamp<qsizetype>(gap_start - pos, 0, length);
-    std::memcpy(part.data(), buffer.constData() + pos, static_cast<size_t>(before) * sizeof(QChar));
-    std::memcpy(part.data() + before, buffer.constData() + pos + before + (gap_end - gap_start),
-                static_cast<size_t>(length - before) * sizeof(QChar));
+    copy_chars(part.data(), buffer.constData() + pos, before);
+    copy_chars(part.data() + before, buffer.constData() + pos + before + (gap_end - gap_start), length - before);
     return part;
 }
 
@@ -27,12 +37,12 @@ void GapText::move_gap(qsizetype pos) const
     QChar *data = buffer.data();
     if (pos < gap_start) {
         const qsizetype count = gap_start - pos;
-        std::memmove(data + gap_end - count, data + pos, static_cast<size_t>(count) * sizeof(QChar));
+        copy_chars(data + gap_end - count, data + pos, count);
         gap_start = pos;
         gap_end -= count;
     } else {
         const qsizetype count = pos - gap_start;
-        std::memmove(data + gap_start, data + gap_end, static_cast<size_t>(count) * sizeof(QChar));
+        copy_chars(data + gap_start, data + gap_end, count);
         gap_start = pos;
         gap_end += count;
     }
@@ -48,12 +58,11 @@ void GapText::replace(qsizetype pos, qsizetype removed, QStringView added)
         const qsizetype gap = added.size() + std::max<qsizetype>(4096, content / 16);
         QString grown(content + gap, Qt::Uninitialized);
         const qsizetype tail = buffer.size() - gap_end;
-        std::memcpy(grown.data(), buffer.constData(), static_cast<size_t>(gap_start) * sizeof(QChar));
-        std::memcpy(grown.data() + gap_start + gap, buffer.constData() + gap_end,
-                    static_cast<size_t>(tail) * sizeof(QChar));
+        copy_chars(grown.data(), buffer.constData(), gap_start);
+        copy_chars(grown.data() + gap_start + gap, buffer.constData() + gap_end, tail);
         buffer = std::move(grown);
         gap_end = gap_start + gap;
     }
-    std::memcpy(buffer.data() + gap_start, added.data(), static_cast<size_t>(added.size()) * sizeof(QChar));
+    copy_chars(buffer.data() + gap_start, reinterpret_cast<const QChar *>(added.data()), added.size());
     gap_start += added.size();
 }

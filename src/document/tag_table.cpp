@@ -122,10 +122,6 @@ QStringList TagTable::names_at(qsizetype pos) const
     return result;
 }
 
-bool TagTable::any_ranges() const
-{
-    return std::any_of(tags.begin(), tags.end(), [](const Tag &t) { return !t.ranges.empty(); });
-}
 
 void TagTable::on_insert(qsizetype pos, qsizetype length)
 {
@@ -204,8 +200,3 @@ TagOptions TagTable::resolve_at(qsizetype pos) const
     return looks;
 }
 
-bool TagTable::any_justified() const
-{
-    return std::any_of(tags.begin(), tags.end(),
-                       [](const Tag &t) { return t.options.justify && !t.ranges.empty(); });
-}

@@ -34,9 +34,6 @@ public:
     std::vector<Range> ranges(const QString &name) const;
     bool has(const QString &name, qsizetype pos) const;
     QStringList names_at(qsizetype pos) const;
-    bool any_ranges() const;
-    // Whether some character carries a tag that sets a justification.
-    bool any_justified() const;
 
     // Keeps the ranges on their characters through an edit. Inserted text joins a range only
     // when the characters on both sides of it carry the tag.
