@@ -7,7 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_BUILD_DIR:-$root/build}"
-VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
+VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" >/dev/null
 
 work="$(mktemp -d)"
@@ -43,6 +43,10 @@ Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work
 pids+=($!)
 wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The accented letters typed below get keys of their own before the editor starts: xdotool
+# would otherwise remap a key on the fly, and the first letter typed after a remap can be lost.
+xmodmap -e "keycode 250 = eacute Eacute" -e "keycode 251 = egrave Egrave" || fail "xmodmap failed"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)

@@ -2,6 +2,7 @@
 #include "search/find_replace_dialog.h"
 #include "support/scripted_dialogs.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,8 @@ private slots:
     void replace_rewrites_whole_text();
     void replace_with_empty_search_changes_nothing();
     void replace_button_keeps_window_open();
+    void ctrl_f_opens_a_new_window_and_types_nothing();
+    void marks_outlive_the_window_and_follow_the_theme();
 
 private:
     // The text, with the modified state settled and cleared, as after a save.
@@ -303,6 +306,42 @@ void TestFindReplace::replace_button_keeps_window_open()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->find_entry->text(), u"chat"_s);
     QCOMPARE(dialog->replace_entry->text(), u"chien"_s);
+}
+
+void TestFindReplace::ctrl_f_opens_a_new_window_and_types_nothing()
+{
+    start_with(QStringLiteral("abc"));
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->text->setFocus();
+    QTest::keyClick(editor->text, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QWidget *first = QApplication::activeModalWidget();
+    QCOMPARE(first->windowTitle(), QStringLiteral("Trouver / Remplacer"));
+    QCOMPARE(editor->text->content(), QStringLiteral("abc"));
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each time a new window, with empty fields.
+    editor->find_replace();
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    auto *second = qobject_cast<FindReplaceDialog *>(QApplication::activeModalWidget());
+    QVERIFY(second);
+    QVERIFY(second->find_entry->text().isEmpty());
+    second->close();
+}
+
+void TestFindReplace::marks_outlive_the_window_and_follow_the_theme()
+{
+    start_with(QStringLiteral("le chat le chien"));
+    dialog->find_entry->setText(QStringLiteral("le"));
+    dialog->do_find();
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("found")).size(), size_t(2));
+    editor->settings.theme = QStringLiteral("dark");
+    editor->apply_theme();
+    QCOMPARE(editor->text->tag_table().options(QStringLiteral("found")).background, QStringLiteral("#44475a"));
+    QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("found")).size(), size_t(2));
 }
 
 QTEST_MAIN(TestFindReplace)
