@@ -27,7 +27,6 @@ public:
     // The next edit starts a new step, whatever its grouping.
     void close_step() { step_open = false; }
 
-    bool can_undo() const { return applied > 0; }
     bool can_redo() const { return applied < steps.size(); }
     // The step to take back (its edits to be reversed from last to first), or null.
     const Step *undo();
@@ -35,7 +34,6 @@ public:
     const Step *redo();
 
     size_t undo_depth() const { return applied; }
-    size_t redo_depth() const { return steps.size() - applied; }
 
 private:
     bool extends(const TextEdit &last, const TextEdit &edit) const;

@@ -24,7 +24,6 @@ public:
 
     // Creates the tag on first mention; gives its rank.
     int ensure(const QString &name);
-    bool contains(const QString &name) const { return index.contains(name); }
     QStringList names() const;
 
     void add(const QString &name, qsizetype start, qsizetype end);
