@@ -105,7 +105,7 @@ Figures run_velmor(const QString &path, const QString &save_path)
     figures[QStringLiteral("open")] = milliseconds(timer);
     settle();
 
-    const int lines = text->document()->blockCount();
+    const int lines = text->index_end().line - 1;
     const auto place_at = [text](int line, bool end_of_line) {
         return [text, line, end_of_line] {
             text->set_insert(TextPos{line, end_of_line ? 1 << 30 : 0});

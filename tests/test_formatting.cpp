@@ -766,8 +766,8 @@ void TestFormatting::empty_line_clears_every_alignment()
 
     for (const char *align : {"align_left", "align_center", "align_right", "align_justify"})
         QCOMPARE(ranges(QString::fromLatin1(align)), Ranges{});
-    for (QTextBlock block = editor->text->document()->firstBlock(); block.isValid(); block = block.next())
-        QCOMPARE(editor->text->line_alignment(block.blockNumber() + 1), Qt::AlignLeft);
+    for (int line = 1; line < editor->text->index_end().line; ++line)
+        QCOMPARE(editor->text->line_alignment(line), Qt::AlignLeft);
 }
 
 void TestFormatting::unknown_alignment_changes_nothing()

@@ -66,6 +66,9 @@ private slots:
     void a_menu_opening_is_no_focus_loss();
     void a_click_in_the_padding_places_the_cursor();
     void a_letter_typed_beside_the_same_letter_lands_where_typed();
+    void lines_inserted_together_move_and_select_as_lines();
+    void lines_inserted_together_are_spaced_like_typed_lines();
+    void a_justified_line_among_lines_inserted_together();
 
 private:
     TextArea *area = nullptr;
@@ -448,8 +451,8 @@ void TestTextArea::lines_no_tag_aligns_show_flush_left()
     area->remove(TextPos{1, 0}, area->index_end());
     area->insert(TextPos{1, 0}, all);
     QVERIFY(area->tag_table().ranges(QStringLiteral("align_center")).empty());
-    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        QCOMPARE(area->line_alignment(block.blockNumber() + 1), Qt::AlignLeft);
+    for (int line = 1; line < area->index_end().line; ++line)
+        QCOMPARE(area->line_alignment(line), Qt::AlignLeft);
 
     // Typing over the whole text does the same.
     area->tag_add(QStringLiteral("align_center"), TextPos{2, 0}, TextPos{2, 3});
@@ -457,8 +460,8 @@ void TestTextArea::lines_no_tag_aligns_show_flush_left()
     QTest::keyClicks(area, QStringLiteral("x"));
     QTest::keyClick(area, Qt::Key_Return);
     QTest::keyClicks(area, QStringLiteral("y"));
-    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        QCOMPARE(area->line_alignment(block.blockNumber() + 1), Qt::AlignLeft);
+    for (int line = 1; line < area->index_end().line; ++line)
+        QCOMPARE(area->line_alignment(line), Qt::AlignLeft);
 }
 
 void TestTextArea::a_menu_opening_is_no_focus_loss()
@@ -494,6 +497,90 @@ void TestTextArea::a_letter_typed_beside_the_same_letter_lands_where_typed()
     QCOMPARE(area->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{2, 3}}));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{1, 2}}));
+}
+
+namespace {
+
+QString numbered_lines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("line %1 of the text").arg(i);
+    return lines.join(u'\n');
+}
+
+int caret_y(TextArea &area, TextPos pos)
+{
+    area.set_insert(pos);
+    return area.cursorRect().center().y();
+}
+
+} // namespace
+
+// A big insertion shares display blocks between lines; a person still sees and handles lines.
+void TestTextArea::lines_inserted_together_move_and_select_as_lines()
+{
+    area->insert(TextPos{1, 0}, numbered_lines(40));
+    const int length = static_cast<int>(QStringLiteral("line 3 of the text").size());
+
+    // A click past the end of a line lands at its end, not at the start of the next one.
+    const int y = caret_y(*area, TextPos{3, 0});
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(area->viewport()->width() - 4, y));
+    QCOMPARE(area->index_insert(), (TextPos{3, length}));
+
+    area->set_insert(TextPos{3, 2});
+    QTest::keyClick(area, Qt::Key_End);
+    QCOMPARE(area->index_insert(), (TextPos{3, length}));
+    QTest::keyClick(area, Qt::Key_Down);
+    QCOMPARE(area->index_insert().line, 4);
+    QTest::keyClick(area, Qt::Key_Home);
+    QCOMPARE(area->index_insert(), (TextPos{4, 0}));
+
+    // A triple click takes one line and its line end.
+    const QPoint on_line_3(8, caret_y(*area, TextPos{3, 0}));
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, on_line_3);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, on_line_3);
+    QCOMPARE(area->selection_range(), (TextArea::Selection{TextPos{3, 0}, TextPos{4, 0}}));
+}
+
+void TestTextArea::lines_inserted_together_are_spaced_like_typed_lines()
+{
+    area->insert(TextPos{1, 0}, numbered_lines(40));
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, QStringLiteral("typed"));
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, QStringLiteral("typed"));
+    // Every step from one line to the next is the same, wherever the line ends came from.
+    const int step = caret_y(*area, TextPos{2, 0}) - caret_y(*area, TextPos{1, 0});
+    QVERIFY(step > area->fontMetrics().height());
+    for (int line = 2; line <= 41; ++line)
+        QCOMPARE(caret_y(*area, TextPos{line + 1, 0}) - caret_y(*area, TextPos{line, 0}), step);
+}
+
+void TestTextArea::a_justified_line_among_lines_inserted_together()
+{
+    const QString text = numbered_lines(8);
+    area->insert(TextPos{1, 0}, text);
+    area->set_edit_modified(false);
+    const size_t depth = area->history().undo_depth();
+    TagOptions justified;
+    justified.justify = Justify::Full;
+    area->tag_configure(QStringLiteral("align_justify"), justified);
+    area->tag_add(QStringLiteral("align_justify"), TextPos{5, 0}, TextPos{5, 4});
+    QCOMPARE(area->line_alignment(5), Qt::AlignJustify);
+    QCOMPARE(area->line_alignment(4), Qt::AlignLeft);
+    QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
+    QCOMPARE(area->content(), text);
+    QVERIFY(!area->edit_modified());
+    QCOMPARE(area->history().undo_depth(), depth);
+
+    // Joining the next line onto it keeps the joined line justified and the rest as it was.
+    area->set_insert(TextPos{5, 1 << 20});
+    QTest::keyClick(area, Qt::Key_Delete);
+    QCOMPARE(area->line_alignment(5), Qt::AlignJustify);
+    QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
+    QCOMPARE(area->get(TextPos{5, 0}, TextPos{6, 0}), QStringLiteral("line 5 of the textline 6 of the text\n"));
 }
 
 QTEST_MAIN(TestTextArea)

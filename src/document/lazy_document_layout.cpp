@@ -1,5 +1,6 @@
 #include "document/lazy_document_layout.h"
 
+#include "document/line_index.h"
 #include "document/tag_formats.h"
 #include "document/tag_table.h"
 
@@ -13,8 +14,9 @@
 #include <cmath>
 #include <numeric>
 
-LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document, const TagTable &tag_table)
-    : QAbstractTextDocumentLayout(document), tags(tag_table)
+LazyDocumentLayout::LazyDocumentLayout(QTextDocument *document, const TagTable &tag_table,
+                                       const LineIndex &line_index)
+    : QAbstractTextDocumentLayout(document), tags(tag_table), lines(line_index)
 {
     documentChanged(0, 0, document->characterCount());
 }
@@ -31,8 +33,11 @@ qreal LazyDocumentLayout::estimate(const QTextBlock &block) const
     const QFontMetricsF metrics(document()->defaultFont());
     const qreal width = std::max<qreal>(text_width(), 1);
     const qreal chars_per_line = std::max<qreal>(1, width / std::max<qreal>(metrics.averageCharWidth(), 1));
-    const qreal lines = std::max<qreal>(1, std::ceil(static_cast<qreal>(block.length() - 1) / chars_per_line));
-    return lines * metrics.height() + 2 * line_space;
+    const qsizetype start = block.position();
+    const qsizetype end = start + block.length() - 1;
+    const int text_lines = lines.line_of(end) - lines.line_of(start) + 1;
+    const qreal display_lines = std::max<qreal>(text_lines, std::ceil(static_cast<qreal>(end - start) / chars_per_line));
+    return display_lines * metrics.height() + text_lines * 2 * line_space;
 }
 
 void LazyDocumentLayout::rebuild_chunks(int from_chunk) const
@@ -110,9 +115,11 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
     document()->markContentsDirty(static_cast<int>(start), block.length());
     laying_out = false;
     // Justification stretches every display line but the last, so it is set for the whole
-    // line of text; the other alignments are placed display line by display line.
+    // block, which then holds that one line of text; the other alignments are placed display
+    // line by display line.
+    const QString shown = block.text();
     QTextOption option = document()->defaultTextOption();
-    const bool justified = tags.resolve_at(start).justify == Justify::Full;
+    const bool justified = !shown.contains(QChar::LineSeparator) && tags.resolve_at(start).justify == Justify::Full;
     option.setAlignment(justified ? Qt::AlignJustify : Qt::AlignLeft);
     layout->setTextOption(option);
     layout->setPosition(QPointF(0, 0));
@@ -125,6 +132,9 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
             break;
         line.setLeadingIncluded(true);
         line.setLineWidth(width);
+        // A line separator ends a line of text: the next one gets its own spacing.
+        if (line.textStart() > 0 && shown.at(line.textStart() - 1) == QChar::LineSeparator)
+            y += 2 * line_space;
         qreal x = 0;
         if (!justified) {
             const auto justify = tags.resolve_at(start + line.textStart()).justify;
@@ -258,7 +268,12 @@ int LazyDocumentLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accura
         if (y < line.y() + line.height() || i + 1 == layout->lineCount()) {
             if (accuracy == Qt::ExactHit && (point.x() < 0 || point.x() > line.naturalTextWidth() + line.x()))
                 return -1;
-            return block.position() + line.xToCursor(point.x());
+            int at = line.xToCursor(point.x());
+            // Past the end of a line of text is before its line separator, not after it.
+            if (at > line.textStart() && at == line.textStart() + line.textLength()
+                && document()->characterAt(block.position() + at - 1) == QChar::LineSeparator)
+                --at;
+            return block.position() + at;
         }
     }
     return block.position();

@@ -3,15 +3,17 @@
 #include <QAbstractTextDocumentLayout>
 #include <vector>
 
+class LineIndex;
 class QTextBlock;
 class TagTable;
 
-// Lays the document out one line of text (one block) at a time, when it is drawn or asked
-// about, and keeps only each block's height: an edit re-lays its own block and never touches
-// the blocks after it, so typing costs the same at the top of a huge document as in a letter.
+// Lays the document out one block (a run of lines of text) at a time, when it is drawn or
+// asked about, and keeps only each block's height: an edit re-lays its own block and never
+// touches the blocks after it, so typing costs the same at the top of a huge document as in a
+// letter.
 //
-// Every text line gets 2 pixels above and below it; wrapped display lines of one text line
-// sit together. The tags give each line its character formats when it is laid out, and each
+// Every line of text gets 2 pixels above and below it; wrapped display lines of one line of
+// text sit together. The tags give each line its character formats when it is laid out, and each
 // display line its alignment, from the tag on its first character.
 class LazyDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
@@ -19,7 +21,7 @@ class LazyDocumentLayout : public QAbstractTextDocumentLayout {
 public:
     static constexpr qreal line_space = 2;
 
-    LazyDocumentLayout(QTextDocument *document, const TagTable &tags);
+    LazyDocumentLayout(QTextDocument *document, const TagTable &tags, const LineIndex &lines);
 
     // The looks of the characters [from, to) changed: their lines are laid out again.
     void invalidate(qsizetype from, qsizetype to);
@@ -48,6 +50,7 @@ private:
 
     // Mutable: laying a block out on demand happens inside const queries.
     const TagTable &tags;
+    const LineIndex &lines;
     mutable std::vector<qreal> heights;
     mutable std::vector<bool> laid_out;
     mutable std::vector<qreal> chunk_heights;

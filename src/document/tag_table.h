@@ -33,6 +33,8 @@ public:
     std::vector<Range> ranges(const QString &name) const;
     bool has(const QString &name, qsizetype pos) const;
     QStringList names_at(qsizetype pos) const;
+    // Whether any tag justifies its lines to both edges.
+    bool has_full_justify() const;
 
     // Keeps the ranges on their characters through an edit. Inserted text joins a range only
     // when the characters on both sides of it carry the tag.

@@ -4,6 +4,7 @@
 #include "document/word_count.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -18,34 +19,52 @@
 
 namespace {
 
-// Characters that QTextDocument would turn into structure (paragraph and frame breaks) or
-// into an invisible object are shown as U+FFFD; the real character stays in the text.
+// Characters that QTextDocument would turn into structure (line, paragraph and frame breaks)
+// or into an invisible object are shown as U+FFFD; the real character stays in the text.
 bool is_structural(char16_t c)
 {
-    return c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
+    return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
 }
 
-QChar display_char(QChar c)
+bool is_separator(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+// Whether the document's character `shown` is how our character `c` is displayed.
+bool shows_as(QChar c, QChar shown)
 {
     if (c == u'\n')
-        return QChar::ParagraphSeparator;
-    return is_structural(c.unicode()) ? QChar::ReplacementCharacter : c;
+        return is_separator(shown);
+    return shown == (is_structural(c.unicode()) ? QChar(QChar::ReplacementCharacter) : c);
 }
+
+// Every QTextDocument block costs time to insert and memory to keep: a run of lines shares
+// one block, its line ends shown as line separators, with a block break every so many lines.
+constexpr int lines_per_block = 16;
 
 QString display_form(const QString &chars)
 {
     QString shown = chars;
+    int lines = 0;
     for (QChar &c : shown) {
-        if (is_structural(c.unicode()))
+        if (c == u'\n') {
+            if (++lines % lines_per_block != 0)
+                c = QChar::LineSeparator;
+        } else if (is_structural(c.unicode())) {
             c = QChar::ReplacementCharacter;
+        }
     }
     return shown;
 }
 
-// Text read back from the document: its paragraph separators are our line ends.
+// Text read back from the document: its line and paragraph separators are our line ends.
 QString from_document(QString chars)
 {
-    chars.replace(QChar::ParagraphSeparator, u'\n');
+    for (QChar &c : chars) {
+        if (is_separator(c))
+            c = u'\n';
+    }
     return chars;
 }
 
@@ -63,7 +82,7 @@ TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
     // The view connects to a document's layout when it is given the document, so the layout
     // comes first.
     auto *doc = new QTextDocument(this);
-    layout = new LazyDocumentLayout(doc, tags);
+    layout = new LazyDocumentLayout(doc, tags, lines);
     doc->setDocumentLayout(layout);
     setDocument(doc);
     setAcceptRichText(false);
@@ -91,11 +110,10 @@ qsizetype TextArea::offset_of(TextPos pos) const
 {
     if (pos.line < 1)
         return 0;
-    const QTextBlock block = document()->findBlockByNumber(pos.line - 1);
-    if (!block.isValid())
+    if (pos.line > lines.count())
         return text.size() + 1;
-    const qsizetype start = block.position();
-    const qsizetype line_end = start + block.length() - 1;
+    const qsizetype start = lines.start(pos.line - 1);
+    const qsizetype line_end = pos.line < lines.count() ? lines.start(pos.line) - 1 : text.size();
     qsizetype at = start;
     int column = 0;
     if (walk.line_start == start && walk.column <= pos.column) {
@@ -114,9 +132,9 @@ qsizetype TextArea::offset_of(TextPos pos) const
 TextPos TextArea::pos_of(qsizetype offset) const
 {
     if (offset > text.size())
-        return TextPos{document()->blockCount() + 1, 0};
-    const QTextBlock block = document()->findBlock(static_cast<int>(offset));
-    const qsizetype start = block.position();
+        return TextPos{lines.count() + 1, 0};
+    const int line = lines.line_of(offset);
+    const qsizetype start = lines.start(line);
     qsizetype at = start;
     int column = 0;
     if (walk.line_start == start && walk.offset <= offset) {
@@ -128,7 +146,7 @@ TextPos TextArea::pos_of(qsizetype offset) const
             ++column;
     }
     walk = Walk{start, offset, column};
-    return TextPos{block.blockNumber() + 1, column};
+    return TextPos{line + 1, column};
 }
 
 TextPos TextArea::index_insert() const
@@ -143,8 +161,9 @@ TextPos TextArea::index_end() const
 
 std::pair<TextPos, TextPos> TextArea::insert_line_bounds() const
 {
-    const QTextBlock block = textCursor().block();
-    return {pos_of(block.position()), pos_of(block.position() + block.length() - 1)};
+    const int line = lines.line_of(textCursor().position());
+    const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
+    return {pos_of(lines.start(line)), pos_of(end)};
 }
 
 std::optional<TextArea::Selection> TextArea::selection_range() const
@@ -252,6 +271,7 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
     grouping = EditHistory::Grouping::NewStep;
     if (bulk)
         document()->setLayoutEnabled(true);
+    settle_blocks();
 }
 
 QString TextArea::document_slice(qsizetype start, qsizetype end) const
@@ -264,6 +284,8 @@ QString TextArea::document_slice(qsizetype start, qsizetype end) const
 
 void TextArea::on_contents_change(int position, int chars_removed, int chars_added)
 {
+    if (reshaping)
+        return;
     const qsizetype old_length = text.size();
     const qsizetype new_length = document()->characterCount() - 1;
     qsizetype pos = position;
@@ -278,6 +300,12 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
     added = std::clamp<qsizetype>(added, 0, new_length - pos);
     removed = std::max<qsizetype>(removed, 0);
 
+    // Our own insertions are known already: reading them back would copy the whole text
+    // when a big file goes in.
+    if (removed == 0 && pending_chars && pending_chars->size() == added) {
+        record_edit(pos, QString(), *pending_chars);
+        return;
+    }
     const QString old_chars = text.mid(pos, removed);
     const QString new_chars = document_slice(pos, pos + added);
     // Format-only changes are reported as the same span removed and added: trim what stayed.
@@ -286,10 +314,10 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
     qsizetype prefix = 0;
     qsizetype suffix = 0;
     if (removed == added) {
-        while (prefix < removed && display_char(old_chars[prefix]) == new_chars[prefix])
+        while (prefix < removed && shows_as(old_chars[prefix], new_chars[prefix]))
             ++prefix;
         while (suffix < removed - prefix
-               && display_char(old_chars[removed - 1 - suffix]) == new_chars[added - 1 - suffix])
+               && shows_as(old_chars[removed - 1 - suffix], new_chars[added - 1 - suffix]))
             ++suffix;
     }
     const QString removed_chars = old_chars.sliced(prefix, removed - prefix - suffix);
@@ -313,9 +341,12 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
     qsizetype to = pos + removed.size();
     while (to < text.size() && !WordCount::is_space(text.at(to).unicode()))
         ++to;
-    words -= WordCount::count(text.mid(from, to - from));
+    words -= count_words(from, to);
+    lines.on_edit(pos, removed, added);
     text.replace(pos, removed.size(), added);
-    words += WordCount::count(text.mid(from, to - from - removed.size() + added.size()));
+    words += count_words(from, to - removed.size() + added.size());
+    if (tags.has_full_justify())
+        widen_reshape(pos, pos + added.size());
     tags.on_delete(pos, removed.size());
     tags.on_insert(pos, added.size());
     if (!replaying_history) {
@@ -339,9 +370,75 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
     }
 }
 
+qsizetype TextArea::count_words(qsizetype from, qsizetype to) const
+{
+    // A big stretch is counted in place; copying a few characters is cheaper than closing
+    // the gap of a big text.
+    if (to - from > 65536)
+        return WordCount::count(text.view().sliced(from, to - from));
+    return WordCount::count(text.mid(from, to - from));
+}
+
 void TextArea::set_edit_modified(bool modified)
 {
     modified_flag = modified;
+}
+
+// ---- blocks ----------------------------------------------------------------------------
+
+void TextArea::widen_reshape(qsizetype from, qsizetype to)
+{
+    if (reshape_from < 0) {
+        reshape_from = from;
+        reshape_to = to;
+        // Settled before the next drawing at the latest.
+        QMetaObject::invokeMethod(this, &TextArea::settle_blocks, Qt::QueuedConnection);
+    } else {
+        reshape_from = std::min(reshape_from, from);
+        reshape_to = std::max(reshape_to, to);
+    }
+}
+
+// Justification stretches a whole block, so a justified line gets a block of its own: the line
+// separators around it become block breaks. The text does not change.
+void TextArea::settle_blocks()
+{
+    if (reshape_from < 0)
+        return;
+    const qsizetype from = std::min(reshape_from, text.size());
+    const qsizetype to = std::min(reshape_to, text.size());
+    reshape_from = reshape_to = -1;
+    if (!tags.has_full_justify())
+        return;
+    QTextDocument *doc = document();
+    std::vector<qsizetype> breaks;
+    const auto need_break = [&](qsizetype at) {
+        if (doc->characterAt(static_cast<int>(at)) == QChar::LineSeparator
+            && (breaks.empty() || breaks.back() != at))
+            breaks.push_back(at);
+    };
+    const int last = lines.line_of(to);
+    for (int line = lines.line_of(from); line <= last; ++line) {
+        const qsizetype start = lines.start(line);
+        if (tags.resolve_at(start).justify != Justify::Full)
+            continue;
+        if (line > 0)
+            need_break(start - 1);
+        if (line + 1 < lines.count())
+            need_break(lines.start(line + 1) - 1);
+    }
+    if (breaks.empty())
+        return;
+    reshaping = true;
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (const qsizetype at : breaks) {
+        cursor.setPosition(static_cast<int>(at));
+        cursor.setPosition(static_cast<int>(at + 1), QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral("\n"));
+    }
+    cursor.endEditBlock();
+    reshaping = false;
 }
 
 // ---- tags ------------------------------------------------------------------------------
@@ -351,8 +448,13 @@ void TextArea::tag_add(const QString &name, TextPos start, TextPos end)
     const qsizetype from = offset_of(start);
     const qsizetype to = offset_of(end);
     tags.add(name, from, to);
-    if (from < to)
+    if (from < to) {
         layout->invalidate(from, to);
+        if (tags.options(name).justify) {
+            widen_reshape(from, to);
+            settle_blocks();
+        }
+    }
 }
 
 void TextArea::tag_remove(const QString &name, TextPos start, TextPos end)
@@ -369,16 +471,27 @@ void TextArea::tag_remove(const QString &name, TextPos start, TextPos end)
         last = std::min(r.end, to);
     }
     tags.remove(name, from, to);
-    if (first >= 0)
+    if (first >= 0) {
         layout->invalidate(first, last);
+        // Taking a tag off may uncover a justified one below it.
+        if (tags.options(name).justify) {
+            widen_reshape(first, last);
+            settle_blocks();
+        }
+    }
 }
 
 void TextArea::tag_configure(const QString &name, const TagOptions &options)
 {
     tags.configure(name, options);
     const auto ranges = tags.ranges(name);
-    if (!ranges.empty())
+    if (!ranges.empty()) {
         layout->invalidate(ranges.front().start, ranges.back().end);
+        if (options.justify) {
+            widen_reshape(ranges.front().start, ranges.back().end);
+            settle_blocks();
+        }
+    }
 }
 
 QStringList TextArea::tag_names(TextPos pos) const
@@ -388,14 +501,16 @@ QStringList TextArea::tag_names(TextPos pos) const
 
 Qt::Alignment TextArea::line_alignment(int line) const
 {
-    const QTextBlock block = document()->findBlockByNumber(line - 1);
-    if (!block.isValid())
+    if (line < 1 || line > lines.count())
         return Qt::AlignLeft;
+    const_cast<TextArea *>(this)->settle_blocks();
+    const qsizetype start = lines.start(line - 1);
+    const QTextBlock block = document()->findBlock(static_cast<int>(start));
     layout->blockBoundingRect(block);
-    const QTextLayout *lines = block.layout();
-    if (lines->textOption().alignment() & Qt::AlignJustify)
+    const QTextLayout *shown = block.layout();
+    if (shown->textOption().alignment() & Qt::AlignJustify)
         return Qt::AlignJustify;
-    const QTextLine first = lines->lineAt(0);
+    const QTextLine first = shown->lineForTextPosition(static_cast<int>(start - block.position()));
     const qreal room = layout->documentSize().width() - first.naturalTextWidth();
     if (first.x() < 0.5)
         return Qt::AlignLeft;
@@ -575,6 +690,12 @@ void TextArea::insert_user_text(const QString &chars)
 
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
+    handle_key(event);
+    settle_blocks();
+}
+
+void TextArea::handle_key(QKeyEvent *event)
+{
     if (event->matches(QKeySequence::Undo)) {
         edit_undo();
         event->accept();
@@ -640,7 +761,30 @@ void TextArea::keyReleaseEvent(QKeyEvent *event)
 void TextArea::mousePressEvent(QMouseEvent *event)
 {
     undo_history.close_step();
+    const bool triple = triple_click_timer.isActive() && event->button() == Qt::LeftButton
+                        && (event->position().toPoint() - triple_click_point).manhattanLength()
+                               < QApplication::startDragDistance();
+    triple_click_timer.stop();
     QTextEdit::mousePressEvent(event);
+    if (!triple)
+        return;
+    // A triple click takes the line of text it falls on, line end included, whatever share
+    // of a block that line has.
+    const int line = lines.line_of(cursorForPosition(event->position().toPoint()).position());
+    const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) : text.size();
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(static_cast<int>(lines.start(line)));
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        triple_click_timer.start(QApplication::doubleClickInterval(), this);
+        triple_click_point = event->position().toPoint();
+    }
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)
@@ -779,6 +923,10 @@ void TextArea::restart_caret()
 
 void TextArea::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == triple_click_timer.timerId()) {
+        triple_click_timer.stop();
+        return;
+    }
     if (event->timerId() != caret_timer.timerId()) {
         QTextEdit::timerEvent(event);
         return;

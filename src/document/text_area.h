@@ -2,6 +2,7 @@
 
 #include "document/edit_history.h"
 #include "document/gap_text.h"
+#include "document/line_index.h"
 #include "document/tag_table.h"
 #include "document/text_pos.h"
 
@@ -98,6 +99,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -121,8 +123,13 @@ private:
     QList<QTextLayout::FormatRange> selection_looks() const;
     QString document_slice(qsizetype start, qsizetype end) const;
     void call(Event event);
+    qsizetype count_words(qsizetype from, qsizetype to) const;
+    void widen_reshape(qsizetype from, qsizetype to);
+    void settle_blocks();
+    void handle_key(QKeyEvent *event);
 
     GapText text;  // the real characters, line ends as '\n', closing line end excluded
+    LineIndex lines;
     qsizetype words = 0;
     TagTable tags;
     EditHistory undo_history;
@@ -145,6 +152,14 @@ private:
         int column = 0;
     };
     mutable Walk walk;
+
+    // Lines that may need blocks of their own: a justified line cannot share its block.
+    qsizetype reshape_from = -1;
+    qsizetype reshape_to = -1;
+    bool reshaping = false;
+
+    QBasicTimer triple_click_timer;
+    QPoint triple_click_point;
 
     QBasicTimer caret_timer;
     bool caret_shown = true;
