@@ -103,6 +103,7 @@ int LazyDocumentLayout::block_at(qreal y) const
 
 void LazyDocumentLayout::lay_out(const QTextBlock &block) const
 {
+    settle_stale();
     const auto n = static_cast<size_t>(block.blockNumber());
     if (n >= heights.size() || laid_out[n])
         return;
@@ -154,29 +155,54 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
 
 void LazyDocumentLayout::invalidate(qsizetype from, qsizetype to)
 {
+    // Find marks thousands of ranges in a row: they are gathered, and their lines are marked
+    // for laying out again, and drawn, once.
+    if (stale_from < 0) {
+        stale_from = from;
+        stale_to = to;
+    } else {
+        stale_from = std::min(stale_from, from);
+        stale_to = std::max(stale_to, to);
+    }
+    if (repaint_queued)
+        return;
+    repaint_queued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        repaint_queued = false;
+        settle_stale();
+        emit update();
+    }, Qt::QueuedConnection);
+}
+
+void LazyDocumentLayout::settle_stale() const
+{
+    if (stale_from < 0)
+        return;
     QTextDocument *doc = document();
-    const QTextBlock first = doc->findBlock(static_cast<int>(from));
-    QTextBlock last = doc->findBlock(static_cast<int>(std::max(from, to - 1)));
+    const QTextBlock first = doc->findBlock(static_cast<int>(stale_from));
+    QTextBlock last = doc->findBlock(static_cast<int>(std::max(stale_from, stale_to - 1)));
+    stale_from = stale_to = -1;
     if (!first.isValid())
         return;
     if (!last.isValid())
         last = doc->lastBlock();
     for (int n = first.blockNumber(); n <= last.blockNumber(); ++n)
         laid_out[static_cast<size_t>(n)] = false;
-    // Find marks thousands of ranges in a row: one repaint after them all is enough.
-    if (repaint_queued)
-        return;
-    repaint_queued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        repaint_queued = false;
-        emit update();
-    }, Qt::QueuedConnection);
 }
 
 void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_added)
 {
     if (laying_out)
         return;
+    // What was marked stale before this change is settled first, moved along with its text.
+    if (stale_from >= 0) {
+        const qsizetype shift = chars_added - chars_removed;
+        if (stale_from >= from)
+            stale_from = std::max<qsizetype>(from, stale_from + shift);
+        if (stale_to >= from)
+            stale_to = std::max<qsizetype>(from, stale_to + shift);
+        settle_stale();
+    }
     QTextDocument *doc = document();
     const int new_count = doc->blockCount();
     const int old_count = static_cast<int>(heights.size());

@@ -47,6 +47,7 @@ private:
     void set_height(int block_number, qreal height) const;
     void rebuild_chunks(int from_chunk) const;
     void announce_size() const;
+    void settle_stale() const;
 
     // Mutable: laying a block out on demand happens inside const queries.
     const TagTable &tags;
@@ -58,5 +59,7 @@ private:
     mutable bool size_announcement_queued = false;
     mutable bool laying_out = false;
     bool repaint_queued = false;
+    mutable qsizetype stale_from = -1;
+    mutable qsizetype stale_to = -1;
     qreal last_width = -1;
 };

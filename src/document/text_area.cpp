@@ -43,19 +43,26 @@ bool shows_as(QChar c, QChar shown)
 // one block, its line ends shown as line separators, with a block break every so many lines.
 constexpr int lines_per_block = 16;
 
-QString display_form(const QString &chars)
+// `lines` counts the line ends seen so far, so a text can be shown piece by piece.
+QString display_form(QStringView chars, int &lines)
 {
-    QString shown = chars;
-    int lines = 0;
+    QString shown = chars.toString();
     for (QChar &c : shown) {
-        if (c == u'\n') {
+        const char16_t u = c.unicode();
+        if (u == u'\n') {
             if (++lines % lines_per_block != 0)
                 c = QChar::LineSeparator;
-        } else if (is_structural(c.unicode())) {
+        } else if (u >= 0x2028 && is_structural(u)) {
             c = QChar::ReplacementCharacter;
         }
     }
     return shown;
+}
+
+QString display_form(QStringView chars)
+{
+    int lines = 0;
+    return display_form(chars, lines);
 }
 
 // Text read back from the document: its line and paragraph separators are our line ends.
@@ -262,15 +269,29 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         cursor.removeSelectedText();
         grouping = EditHistory::Grouping::SameStep;
     }
-    if (!chars.isEmpty()) {
+    if (!chars.isEmpty() && bulk) {
+        // Shown a piece at a time, so the display form never doubles a big text in memory;
+        // recorded once, as the one insertion it is.
+        cursor.setPosition(static_cast<int>(start));
+        recorder_off = true;
+        int lines_seen = 0;
+        constexpr qsizetype piece = 1 << 20;
+        for (qsizetype at = 0; at < chars.size(); at += piece)
+            cursor.insertText(display_form(QStringView(chars).mid(at, piece), lines_seen));
+        recorder_off = false;
+        record_edit(start, QString(), chars);
+    } else if (!chars.isEmpty()) {
         cursor.setPosition(static_cast<int>(start));
         pending_chars = &chars;
         cursor.insertText(display_form(chars));
         pending_chars = nullptr;
     }
     grouping = EditHistory::Grouping::NewStep;
-    if (bulk)
+    if (bulk) {
+        recorder_off = true;
         document()->setLayoutEnabled(true);
+        recorder_off = false;
+    }
     settle_blocks();
 }
 
@@ -284,7 +305,7 @@ QString TextArea::document_slice(qsizetype start, qsizetype end) const
 
 void TextArea::on_contents_change(int position, int chars_removed, int chars_added)
 {
-    if (reshaping)
+    if (recorder_off)
         return;
     const qsizetype old_length = text.size();
     const qsizetype new_length = document()->characterCount() - 1;
@@ -341,7 +362,7 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
     qsizetype to = pos + removed.size();
     while (to < text.size() && !WordCount::is_space(text.at(to).unicode()))
         ++to;
-    words -= count_words(from, to);
+    words -= (from == 0 && to == text.size()) ? words : count_words(from, to);
     lines.on_edit(pos, removed, added);
     text.replace(pos, removed.size(), added);
     words += count_words(from, to - removed.size() + added.size());
@@ -429,7 +450,7 @@ void TextArea::settle_blocks()
     }
     if (breaks.empty())
         return;
-    reshaping = true;
+    recorder_off = true;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     for (const qsizetype at : breaks) {
@@ -438,7 +459,7 @@ void TextArea::settle_blocks()
         cursor.insertText(QStringLiteral("\n"));
     }
     cursor.endEditBlock();
-    reshaping = false;
+    recorder_off = false;
 }
 
 // ---- tags ------------------------------------------------------------------------------

@@ -156,7 +156,9 @@ private:
     // Lines that may need blocks of their own: a justified line cannot share its block.
     qsizetype reshape_from = -1;
     qsizetype reshape_to = -1;
-    bool reshaping = false;
+    // Document changes the edit recorder must not see: block reshaping, and big insertions
+    // that are recorded in one go.
+    bool recorder_off = false;
 
     QBasicTimer triple_click_timer;
     QPoint triple_click_point;

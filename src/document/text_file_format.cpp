@@ -1,5 +1,6 @@
 #include "document/text_file_format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -150,6 +151,10 @@ QByteArray TextFileFormat::encode(QStringView text, LineEnding ending)
     const bool crlf = ending == LineEnding::CrLf;
     const char16_t *in = text.utf16();
     const qsizetype size = text.size();
+    // Without line ends to widen and without surrogates, Qt's own encoder gives the same bytes,
+    // faster.
+    if (!crlf && std::none_of(in, in + size, [](char16_t c) { return (c & 0xF800) == 0xD800; }))
+        return text.toUtf8();
     const auto is_pair_at = [in, size](qsizetype i) {
         return QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]);
     };

@@ -22,8 +22,11 @@ qsizetype WordCount::count(QStringView text)
     // a surrogate is never white space.
     qsizetype words = 0;
     bool in_word = false;
-    for (const QChar ch : text) {
-        const bool space = is_space(ch.unicode());
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = units[i];
+        // Printable ASCII settles most characters without the full table.
+        const bool space = (c > 0x20 && c < 0x7F) ? false : is_space(c);
         if (!space && !in_word)
             ++words;
         in_word = !space;
