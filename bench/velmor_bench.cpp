@@ -64,14 +64,33 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-// One keystroke (press and release), the queued work it causes, and the repaint.
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One keystroke (press and release), the queued work it causes (the status refresh) and the
+// repaint it asks for, done as the event loop does it. A widget that asked for no repaint is
+// repainted whole, so no figure ever leaves the drawing out.
 template <typename Place>
 double keystroke(QWidget *target, QWidget *painted, Qt::Key key, char ch, Place place)
 {
+    PaintCounter counter;
+    painted->installEventFilter(&counter);
     std::vector<double> samples;
     for (int i = 0; i < 21; ++i) {
         place();
         settle();
+        counter.paints = 0;
         QElapsedTimer timer;
         timer.start();
         if (key == Qt::Key_Return)
@@ -79,9 +98,11 @@ double keystroke(QWidget *target, QWidget *painted, Qt::Key key, char ch, Place 
         else
             QTest::keyClick(target, ch);
         settle();
-        painted->repaint();
+        if (counter.paints == 0)
+            painted->repaint();
         samples.push_back(milliseconds(timer));
     }
+    painted->removeEventFilter(&counter);
     return median(samples);
 }
 

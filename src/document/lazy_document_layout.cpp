@@ -150,7 +150,15 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
     }
     layout->endLayout();
     laid_out[n] = true;
+    const bool moved = static_cast<int>(n) == watched_block && heights[n] != y + line_space;
+    if (static_cast<int>(n) == watched_block)
+        watched_block = -1;
     set_height(block.blockNumber(), y + line_space);
+    // Everything below a block whose height changed moves.
+    if (moved) {
+        auto *self = const_cast<LazyDocumentLayout *>(this);
+        emit self->update(QRectF(0, top_of(static_cast<int>(n)), std::max<qreal>(width, 1), 1e9));
+    }
 }
 
 void LazyDocumentLayout::invalidate(qsizetype from, qsizetype to)
@@ -228,9 +236,21 @@ void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_
             heights[static_cast<size_t>(n++)] = estimate(b);
         rebuild_chunks(0);
     } else if (gained == 0) {
+        // An edit within one laid-out block (a typed letter) repaints that block alone, unless
+        // laying it out again changes its height.
+        const bool one_block = first_number == last_number && laid_out[static_cast<size_t>(first_number)]
+                               && (watched_block < 0 || watched_block == first_number);
         for (int n = first_number; n <= last_number; ++n)
             laid_out[static_cast<size_t>(n)] = false;
+        if (one_block) {
+            watched_block = first_number;
+            emit update(QRectF(0, top_of(first_number), std::max<qreal>(width, 1),
+                               heights[static_cast<size_t>(first_number)]));
+            return;
+        }
+        watched_block = -1;
     } else {
+        watched_block = -1;
         // Blocks [first, last - gained] became [first, last].
         const auto begin = static_cast<std::ptrdiff_t>(first_number);
         const auto old_end = static_cast<std::ptrdiff_t>(last_number - gained + 1);

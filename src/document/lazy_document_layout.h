@@ -60,6 +60,8 @@ private:
     mutable bool laying_out = false;
     bool repaint_queued = false;
     mutable qsizetype stale_from = -1;
+    // The block an edit changed, repainted alone until its new height is known.
+    mutable int watched_block = -1;
     mutable qsizetype stale_to = -1;
     qreal last_width = -1;
 };

@@ -819,6 +819,7 @@ void TextArea::focusInEvent(QFocusEvent *event)
 {
     QTextEdit::focusInEvent(event);
     restart_caret();
+    viewport()->update();
 }
 
 void TextArea::focusOutEvent(QFocusEvent *event)
@@ -939,7 +940,12 @@ void TextArea::restart_caret()
     caret_shown = true;
     if (hasFocus())
         caret_timer.start(600, this);
-    viewport()->update();
+    // Only the caret's old and new places need drawing; they are kept in document
+    // coordinates, so scrolling in between does not leave a stale caret behind.
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->update(caret_place.translated(-scroll).adjusted(-2, -2, 2, 2));
+    caret_place = cursorRect().translated(scroll);
+    viewport()->update(caret_place.translated(-scroll).adjusted(-2, -2, 2, 2));
 }
 
 void TextArea::timerEvent(QTimerEvent *event)

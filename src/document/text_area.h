@@ -165,4 +165,5 @@ private:
 
     QBasicTimer caret_timer;
     bool caret_shown = true;
+    QRect caret_place;
 };

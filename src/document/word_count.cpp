@@ -25,8 +25,9 @@ qsizetype WordCount::count(QStringView text)
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = units[i];
-        // Printable ASCII settles most characters without the full table.
-        const bool space = (c > 0x20 && c < 0x7F) ? false : is_space(c);
+        // Below U+0085 the answer is plain arithmetic; the full list is for the rest.
+        const bool space = c < 0x85 ? (c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F))
+                                    : is_space(c);
         if (!space && !in_word)
             ++words;
         in_word = !space;
