@@ -471,7 +471,7 @@ void TextArea::tag_add(const QString &name, TextPos start, TextPos end)
     tags.add(name, from, to);
     if (from < to) {
         layout->invalidate(from, to);
-        if (tags.options(name).justify) {
+        if (tags.has_full_justify() && tags.options(name).justify) {
             widen_reshape(from, to);
             settle_blocks();
         }
@@ -495,7 +495,7 @@ void TextArea::tag_remove(const QString &name, TextPos start, TextPos end)
     if (first >= 0) {
         layout->invalidate(first, last);
         // Taking a tag off may uncover a justified one below it.
-        if (tags.options(name).justify) {
+        if (tags.has_full_justify() && tags.options(name).justify) {
             widen_reshape(first, last);
             settle_blocks();
         }
