@@ -17,6 +17,9 @@ private slots:
     void same_step_edits_undo_together();
     void a_new_edit_after_undo_drops_the_redo_steps();
     void undo_and_redo_with_nothing_do_nothing();
+    void big_texts_come_back_exactly_data();
+    void big_texts_come_back_exactly();
+    void typing_never_joins_a_big_edit();
 };
 
 void TestEditHistory::typing_on_runs_into_one_step()
@@ -113,6 +116,49 @@ void TestEditHistory::undo_and_redo_with_nothing_do_nothing()
     QVERIFY(!history.undo());
     QVERIFY(history.redo());
     QVERIFY(!history.redo());
+}
+
+void TestEditHistory::big_texts_come_back_exactly_data()
+{
+    QTest::addColumn<QString>("chars");
+    QTest::addColumn<bool>("packed");
+    const QString line = QStringLiteral("l\u00e9t\u00e9\u00a0\tna\u00efve \U0001F600 \uFFFE\n");
+    QTest::newRow("small") << line << false;
+    QTest::newRow("big") << line.repeated(10000) << true;
+    // UTF-8 cannot carry a lone surrogate: such a text stays as it is.
+    QTest::newRow("big, lone surrogate") << line.repeated(10000) + QChar(0xD800) << false;
+    QTest::newRow("big, lone low surrogate first") << QChar(0xDC00) + line.repeated(10000) << false;
+}
+
+void TestEditHistory::big_texts_come_back_exactly()
+{
+    QFETCH(QString, chars);
+    QFETCH(bool, packed);
+    EditHistory history;
+    history.record(TextEdit::of(Kind::Insert, 3, chars), Grouping::NewStep);
+    const EditHistory::Step *step = history.undo();
+    QVERIFY(step);
+    QCOMPARE(step->size(), size_t(1));
+    const TextEdit &edit = step->front();
+    QCOMPARE(edit.packed.isEmpty(), !packed);
+    QCOMPARE(edit.size(), chars.size());
+    QCOMPARE(edit.pos, qsizetype(3));
+    QCOMPARE(edit.chars(), chars);
+}
+
+void TestEditHistory::typing_never_joins_a_big_edit()
+{
+    EditHistory history;
+    const QString big(100000, u'x');
+    history.record(TextEdit::of(Kind::Insert, 0, big), Grouping::Continue);
+    history.record({Kind::Insert, big.size(), QStringLiteral("y")}, Grouping::Continue);
+    const EditHistory::Step *step = history.undo();
+    QVERIFY(step);
+    QCOMPARE(step->size(), size_t(1));
+    QCOMPARE(step->front().chars(), QStringLiteral("y"));
+    step = history.undo();
+    QVERIFY(step);
+    QCOMPARE(step->front().chars(), big);
 }
 
 QTEST_APPLESS_MAIN(TestEditHistory)

@@ -69,6 +69,8 @@ private slots:
     void lines_inserted_together_move_and_select_as_lines();
     void lines_inserted_together_are_spaced_like_typed_lines();
     void a_justified_line_among_lines_inserted_together();
+    void a_big_text_goes_in_comes_out_and_back_exactly_data();
+    void a_big_text_goes_in_comes_out_and_back_exactly();
 
 private:
     TextArea *area = nullptr;
@@ -581,6 +583,46 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
     QCOMPARE(area->line_alignment(5), Qt::AlignJustify);
     QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
     QCOMPARE(area->get(TextPos{5, 0}, TextPos{6, 0}), QStringLiteral("line 5 of the textline 6 of the text\n"));
+}
+
+void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly_data()
+{
+    QTest::addColumn<QString>("chars");
+    const QString line = QStringLiteral("a\u00A0b\u2028c\u2029d e\uFDD0\uFFFC\uFEFF f\tg \U0001F600\n");
+    QTest::newRow("lines") << line.repeated(20000);
+    QTest::newRow("with a lone surrogate") << line.repeated(20000) + QChar(0xDC00);
+}
+
+// Big insertions and removals take their own fast paths; what goes in must come back out,
+// through undo and redo too.
+void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly()
+{
+    QFETCH(QString, chars);
+    area->insert(TextPos{1, 0}, QStringLiteral("before"));
+    area->insert(TextPos{1, 3}, chars);
+    const QString whole = QString(QStringLiteral("before")).insert(3, chars);
+    QCOMPARE(area->content(), whole);
+    QCOMPARE(area->index_end().line, static_cast<int>(whole.count(u'\n')) + 2);
+    QCOMPARE(area->word_count(), WordCount::count(whole));
+
+    area->remove(TextPos{1, 0}, area->index_end());
+    QCOMPARE(area->content(), QString());
+    QCOMPARE(area->word_count(), qsizetype(0));
+    area->edit_undo();
+    QCOMPARE(area->content(), whole);
+    QCOMPARE(area->word_count(), WordCount::count(whole));
+    area->edit_undo();
+    QCOMPARE(area->content(), QStringLiteral("before"));
+    area->edit_redo();
+    area->edit_redo();
+    QCOMPARE(area->content(), QString());
+    area->edit_undo();
+    QCOMPARE(area->content(), whole);
+
+    // The lines are all there to type on.
+    area->set_insert(TextPos{2, 0});
+    QTest::keyClicks(area, QStringLiteral("Z"));
+    QCOMPARE(area->get(TextPos{2, 0}, TextPos{2, 2}), QStringLiteral("Za"));
 }
 
 QTEST_MAIN(TestTextArea)

@@ -1,8 +1,40 @@
 #include "document/edit_history.h"
 
+namespace {
+
+constexpr qsizetype pack_from = 1 << 16;
+
+// UTF-8 carries every character but a lone surrogate.
+bool survives_utf8(QStringView chars)
+{
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const QChar c = chars[i];
+        if (!c.isSurrogate())
+            continue;
+        if (!c.isHighSurrogate() || i + 1 == chars.size() || !chars[i + 1].isLowSurrogate())
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+TextEdit TextEdit::of(Kind kind, qsizetype pos, QStringView chars)
+{
+    TextEdit edit(kind, pos, QString());
+    if (chars.size() >= pack_from && survives_utf8(chars)) {
+        edit.packed = chars.toUtf8();
+        edit.packed_size = chars.size();
+    } else {
+        edit.text = chars.toString();
+    }
+    return edit;
+}
+
 bool EditHistory::extends(const TextEdit &last, const TextEdit &edit) const
 {
-    if (last.kind != edit.kind)
+    if (last.kind != edit.kind || !last.packed.isEmpty() || !edit.packed.isEmpty())
         return false;
     if (edit.kind == TextEdit::Kind::Insert)
         return edit.pos == last.pos + last.text.size();

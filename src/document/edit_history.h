@@ -1,14 +1,29 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <utility>
 #include <vector>
 
 // One insertion or deletion of text; offsets are UTF-16 offsets into the text.
 struct TextEdit {
     enum class Kind { Insert, Delete };
+
+    TextEdit() = default;
+    TextEdit(Kind edit_kind, qsizetype at, QString chars) : kind(edit_kind), pos(at), text(std::move(chars)) {}
+
     Kind kind = Kind::Insert;
     qsizetype pos = 0;
     QString text;
+    // A big text (a whole opened or replaced file) is kept as UTF-8 instead, in about half
+    // the memory; `text` is then empty.
+    QByteArray packed;
+    qsizetype packed_size = 0;
+
+    // An edit of `chars`, packed when it is big and packing gives it back exactly.
+    static TextEdit of(Kind kind, qsizetype pos, QStringView chars);
+    qsizetype size() const { return packed.isEmpty() ? text.size() : packed_size; }
+    QString chars() const { return packed.isEmpty() ? text : QString::fromUtf8(packed); }
 
     bool operator==(const TextEdit &) const = default;
 };

@@ -266,7 +266,12 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
     if (end > start) {
         cursor.setPosition(static_cast<int>(start));
         cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+        // A big removal is recorded straight from the text, never copied out whole.
+        recorder_off = bulk;
         cursor.removeSelectedText();
+        recorder_off = false;
+        if (bulk)
+            record_edit(start, text.view().sliced(start, end - start), QString());
         grouping = EditHistory::Grouping::SameStep;
     }
     if (!chars.isEmpty() && bulk) {
@@ -349,7 +354,7 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
     record_edit(pos + prefix, removed_chars, added_chars);
 }
 
-void TextArea::record_edit(qsizetype pos, const QString &removed, const QString &added)
+void TextArea::record_edit(qsizetype pos, QStringView removed, const QString &added)
 {
     if (removed.isEmpty() && added.isEmpty())
         return;
@@ -364,21 +369,22 @@ void TextArea::record_edit(qsizetype pos, const QString &removed, const QString 
         ++to;
     words -= (from == 0 && to == text.size()) ? words : count_words(from, to);
     lines.on_edit(pos, removed, added);
+    // Recorded before the text changes: `removed` may be a view of it.
+    if (!replaying_history) {
+        EditHistory::Grouping how = grouping;
+        if (!removed.isEmpty()) {
+            undo_history.record(TextEdit::of(TextEdit::Kind::Delete, pos, removed), how);
+            how = EditHistory::Grouping::SameStep;
+        }
+        if (!added.isEmpty())
+            undo_history.record(TextEdit::of(TextEdit::Kind::Insert, pos, added), how);
+    }
     text.replace(pos, removed.size(), added);
     words += count_words(from, to - removed.size() + added.size());
     if (tags.has_full_justify())
         widen_reshape(pos, pos + added.size());
     tags.on_delete(pos, removed.size());
     tags.on_insert(pos, added.size());
-    if (!replaying_history) {
-        EditHistory::Grouping how = grouping;
-        if (!removed.isEmpty()) {
-            undo_history.record(TextEdit{TextEdit::Kind::Delete, pos, removed}, how);
-            how = EditHistory::Grouping::SameStep;
-        }
-        if (!added.isEmpty())
-            undo_history.record(TextEdit{TextEdit::Kind::Insert, pos, added}, how);
-    }
     if (!modified_flag) {
         modified_flag = true;
         if (!notification_queued) {
@@ -613,10 +619,10 @@ void TextArea::apply_history_step(const EditHistory::Step &step, bool undo)
     const auto apply = [&](const TextEdit &edit, bool inverse) {
         const bool inserting = (edit.kind == TextEdit::Kind::Insert) != inverse;
         if (inserting) {
-            replace_range(edit.pos, edit.pos, edit.text, EditHistory::Grouping::NewStep);
-            cursor = edit.pos + edit.text.size();
+            replace_range(edit.pos, edit.pos, edit.chars(), EditHistory::Grouping::NewStep);
+            cursor = edit.pos + edit.size();
         } else {
-            replace_range(edit.pos, edit.pos + edit.text.size(), QString(), EditHistory::Grouping::NewStep);
+            replace_range(edit.pos, edit.pos + edit.size(), QString(), EditHistory::Grouping::NewStep);
             cursor = edit.pos;
         }
     };

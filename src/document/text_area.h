@@ -115,7 +115,7 @@ protected:
 
 private:
     void on_contents_change(int position, int chars_removed, int chars_added);
-    void record_edit(qsizetype pos, const QString &removed, const QString &added);
+    void record_edit(qsizetype pos, QStringView removed, const QString &added);
     void replace_range(qsizetype start, qsizetype end, const QString &chars, EditHistory::Grouping grouping);
     void apply_history_step(const EditHistory::Step &step, bool undo);
     void insert_user_text(const QString &chars);

@@ -1,5 +1,6 @@
 #include "document/text_file_format.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,19 @@ bool plain_ascii_units(const char16_t *units, bool stop_at_newline)
 
 DecodeResult TextFileFormat::decode(const QByteArray &bytes)
 {
+    // Valid UTF-8 without CR (nearly every file) goes through Qt's own decoder, which is as
+    // strict and much faster; anything else is decoded below, which also names the fault.
+    if (!bytes.contains('\r')) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(bytes);
+        if (!decoder.hasError()) {
+            DecodeResult result;
+            result.ok = true;
+            result.text = std::move(text);
+            return result;
+        }
+    }
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
     // Every UTF-8 sequence is at least as long as its UTF-16 form, so this never grows.

@@ -112,8 +112,7 @@ void FindReplaceDialog::do_replace()
         return;
     TextArea *text = editor.text;
     // Everything but the closing line end, which stays where it is.
-    const TextPos last = text->pos_of(text->offset_of(text->index_end()) - 1);
-    const QString replaced = TextReplace::replace_all(text->get(TextPos{1, 0}, last), find, replacement);
+    const QString replaced = TextReplace::replace_all(text->content(), find, replacement);
     // Rewritten whole even when nothing matched: the tags go and the change is two undo steps.
     text->remove(TextPos{1, 0}, text->index_end());
     text->insert(TextPos{1, 0}, replaced);
