@@ -7,11 +7,12 @@ constexpr qsizetype pack_from = 1 << 16;
 // UTF-8 carries every character but a lone surrogate.
 bool survives_utf8(QStringView chars)
 {
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const QChar c = chars[i];
-        if (!c.isSurrogate())
+    const char16_t *units = chars.utf16();
+    const qsizetype size = chars.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if ((units[i] & 0xF800) != 0xD800)
             continue;
-        if (!c.isHighSurrogate() || i + 1 == chars.size() || !chars[i + 1].isLowSurrogate())
+        if (!QChar::isHighSurrogate(units[i]) || i + 1 == size || !QChar::isLowSurrogate(units[i + 1]))
             return false;
         ++i;
     }

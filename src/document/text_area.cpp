@@ -277,6 +277,14 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
     if (!chars.isEmpty() && bulk) {
         // Shown a piece at a time, so the display form never doubles a big text in memory;
         // recorded once, as the one insertion it is.
+        // Its undo copy and its words are worked out on other threads meanwhile.
+        Prepared prepared;
+        if (!replaying_history) {
+            prepared.edit = std::async(std::launch::async, [&chars, start] {
+                return TextEdit::of(TextEdit::Kind::Insert, start, chars);
+            });
+        }
+        prepared.words = std::async(std::launch::async, [&chars] { return WordCount::count(chars); });
         cursor.setPosition(static_cast<int>(start));
         recorder_off = true;
         int lines_seen = 0;
@@ -284,7 +292,7 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         for (qsizetype at = 0; at < chars.size(); at += piece)
             cursor.insertText(display_form(QStringView(chars).mid(at, piece), lines_seen));
         recorder_off = false;
-        record_edit(start, QString(), chars);
+        record_edit(start, QString(), chars, &prepared);
     } else if (!chars.isEmpty()) {
         cursor.setPosition(static_cast<int>(start));
         pending_chars = &chars;
@@ -354,7 +362,7 @@ void TextArea::on_contents_change(int position, int chars_removed, int chars_add
     record_edit(pos + prefix, removed_chars, added_chars);
 }
 
-void TextArea::record_edit(qsizetype pos, QStringView removed, const QString &added)
+void TextArea::record_edit(qsizetype pos, QStringView removed, const QString &added, Prepared *prepared)
 {
     if (removed.isEmpty() && added.isEmpty())
         return;
@@ -368,6 +376,10 @@ void TextArea::record_edit(qsizetype pos, QStringView removed, const QString &ad
     while (to < text.size() && !WordCount::is_space(text.at(to).unicode()))
         ++to;
     words -= (from == 0 && to == text.size()) ? words : count_words(from, to);
+    // Words on both sides of the insertion that run into it are one word with its first or
+    // last one.
+    const bool word_before = from < pos;
+    const bool word_after = to > pos + removed.size();
     lines.on_edit(pos, removed, added);
     // Recorded before the text changes: `removed` may be a view of it.
     if (!replaying_history) {
@@ -376,11 +388,20 @@ void TextArea::record_edit(qsizetype pos, QStringView removed, const QString &ad
             undo_history.record(TextEdit::of(TextEdit::Kind::Delete, pos, removed), how);
             how = EditHistory::Grouping::SameStep;
         }
-        if (!added.isEmpty())
-            undo_history.record(TextEdit::of(TextEdit::Kind::Insert, pos, added), how);
+        if (!added.isEmpty()) {
+            undo_history.record(prepared && prepared->edit.valid() ? prepared->edit.get()
+                                                                   : TextEdit::of(TextEdit::Kind::Insert, pos, added),
+                                how);
+        }
     }
     text.replace(pos, removed.size(), added);
-    words += count_words(from, to - removed.size() + added.size());
+    if (prepared && prepared->words.valid() && !added.isEmpty()) {
+        words += prepared->words.get() + word_before + word_after
+                 - (word_before && !WordCount::is_space(added.front().unicode()))
+                 - (word_after && !WordCount::is_space(added.back().unicode()));
+    } else {
+        words += count_words(from, to - removed.size() + added.size());
+    }
     if (tags.has_full_justify())
         widen_reshape(pos, pos + added.size());
     tags.on_delete(pos, removed.size());

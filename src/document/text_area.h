@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <functional>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -115,7 +116,12 @@ protected:
 
 private:
     void on_contents_change(int position, int chars_removed, int chars_added);
-    void record_edit(qsizetype pos, QStringView removed, const QString &added);
+    // What a big insertion's recording needs, worked out ahead.
+    struct Prepared {
+        std::future<TextEdit> edit;
+        std::future<qsizetype> words;
+    };
+    void record_edit(qsizetype pos, QStringView removed, const QString &added, Prepared *prepared = nullptr);
     void replace_range(qsizetype start, qsizetype end, const QString &chars, EditHistory::Grouping grouping);
     void apply_history_step(const EditHistory::Step &step, bool undo);
     void insert_user_text(const QString &chars);

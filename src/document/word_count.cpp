@@ -1,5 +1,8 @@
 #include "document/word_count.h"
 
+#include <array>
+#include <cstdint>
+
 bool WordCount::is_space(char32_t c)
 {
     // The Unicode White_Space property, listed in full, plus U+001C..U+001F.
@@ -16,20 +19,33 @@ bool WordCount::is_space(char32_t c)
     }
 }
 
+namespace {
+
+// One bit per UTF-16 unit: white space or not. Every white-space character is in the BMP, so
+// units can be tested one by one (a surrogate is never white space).
+struct SpaceTable {
+    std::array<std::uint64_t, 1024> bits{};
+    SpaceTable()
+    {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (WordCount::is_space(c))
+                bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+    }
+    bool operator()(char16_t c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
+};
+
+} // namespace
+
 qsizetype WordCount::count(QStringView text)
 {
-    // Every white-space character is in the BMP, so UTF-16 units can be tested one by one:
-    // a surrogate is never white space.
+    static const SpaceTable is_blank;
     qsizetype words = 0;
     bool in_word = false;
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = units[i];
-        // Below U+0085 the answer is plain arithmetic; the full list is for the rest.
-        const bool space = c < 0x85 ? (c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F))
-                                    : is_space(c);
-        if (!space && !in_word)
-            ++words;
+        const bool space = is_blank(units[i]);
+        words += !space && !in_word;
         in_word = !space;
     }
     return words;
