@@ -62,6 +62,7 @@ private slots:
     void writes_then_reads_back_data();
     void writes_then_reads_back();
     void replaces_existing_file();
+    void writes_parts_as_one_text();
     void refuses_unwritable_target_data();
     void refuses_unwritable_target();
     void failed_write_keeps_old_file();
@@ -81,6 +82,12 @@ void TestDocumentFile::writes_then_reads_back_data()
     QTest::newRow("lines, crlf") << u"un\ndeux\n"_s << LineEnding::CrLf << "un\r\ndeux\r\n"_ba;
     QTest::newRow("unusual characters") << mixed << LineEnding::CrLf
                                         << QByteArray::fromHex("EF BB BF C3 89 74 C3 A9 C2 A0 E2 80 A8 F0 9F 98 80 0D 0A");
+    // Big texts are written in pieces of 2^20 units; a surrogate pair straddles the first
+    // boundary and must still come out as one 4-byte character.
+    const qsizetype piece = 1 << 20;
+    QTest::newRow("big, pair across a piece boundary")
+        << QString(piece - 1, u'a') + from_code_points(U"\U0001F600\n") << LineEnding::CrLf
+        << QByteArray(piece - 1, 'a') + QByteArray::fromHex("F0 9F 98 80 0D 0A");
 }
 
 void TestDocumentFile::writes_then_reads_back()
@@ -102,6 +109,17 @@ void TestDocumentFile::writes_then_reads_back()
     const ReadResult read = DocumentFile::read(path);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.text, text);
+}
+
+void TestDocumentFile::writes_parts_as_one_text()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"note.txt"_s);
+    const QString text = u"l\u00e9t\u00e9\nhiver"_s;
+    const WriteResult written = DocumentFile::write(path, {text, u"\n"}, LineEnding::CrLf);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(bytes_on_disk(path), "l\xc3\xa9t\xc3\xa9\r\nhiver\r\n"_ba);
 }
 
 void TestDocumentFile::replaces_existing_file()

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 
 #include <utility>
@@ -45,16 +46,34 @@ ReadResult DocumentFile::read(const QString &path)
 
 WriteResult DocumentFile::write(const QString &path, QStringView text, LineEnding ending)
 {
+    return write(path, {text}, ending);
+}
+
+WriteResult DocumentFile::write(const QString &path, std::initializer_list<QStringView> parts, LineEnding ending)
+{
     QSaveFile file(path);
     // Writing in place could leave a half-written file behind; refuse instead.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return write_failure(path, file.errorString());
 
-    const QByteArray bytes = TextFileFormat::encode(text, ending);
+    // Encoded and written a piece at a time: a big text never needs a second whole copy.
+    // A piece never ends between the two halves of a surrogate pair.
+    constexpr qsizetype piece = 1 << 20;
+    bool written = true;
+    for (const QStringView part : parts) {
+        for (qsizetype at = 0; written && at < part.size();) {
+            qsizetype end = std::min(part.size(), at + piece);
+            if (end < part.size() && end - at > 1 && part[end - 1].isHighSurrogate())
+                --end;
+            const QByteArray bytes = TextFileFormat::encode(part.sliced(at, end - at), ending);
+            written = file.write(bytes) == bytes.size();
+            at = end;
+        }
+    }
     // The flush must succeed here: on a full disk Qt's commit would otherwise move a
     // short file over the old one and still report success.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!written || !file.flush()) {
         const int code = errno;
         QString reason = file.errorString();
         if (file.error() == QFileDevice::NoError || reason == u"Unknown error")

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <initializer_list>
 
 struct ReadResult
 {
@@ -26,5 +27,8 @@ public:
     // Atomic: the text goes to a temporary file that replaces the target only once
     // fully written, so a failure at any moment leaves the old file whole.
     static WriteResult write(const QString &path, QStringView text,
+                             LineEnding ending = TextFileFormat::native_line_ending());
+    // The same for a text given in consecutive parts.
+    static WriteResult write(const QString &path, std::initializer_list<QStringView> parts,
                              LineEnding ending = TextFileFormat::native_line_ending());
 };

@@ -92,7 +92,8 @@ void FileController::save_file()
         return;
     }
     auto busy = std::make_optional<BusyCursor>();
-    const WriteResult written = DocumentFile::write(*editor.current_file, editor.text->full_text());
+    // The text and its closing line end, written straight from the text area.
+    const WriteResult written = DocumentFile::write(*editor.current_file, {editor.text->content(), u"\n"});
     busy.reset();
     if (!written.ok) {
         editor.dialogs().show_error(&editor, error_title, written.error);
