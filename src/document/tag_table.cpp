@@ -23,12 +23,18 @@ Ranges::const_iterator first_ending_after(const Ranges &ranges, qsizetype pos)
 
 int TagTable::ensure(const QString &name)
 {
+    // Find marks thousands of ranges with one tag in a row.
+    if (last_rank >= 0 && tags[static_cast<size_t>(last_rank)].name == name)
+        return last_rank;
     const auto it = index.constFind(name);
-    if (it != index.constEnd())
+    if (it != index.constEnd()) {
+        last_rank = *it;
         return *it;
+    }
     const int rank = static_cast<int>(tags.size());
     tags.push_back(Tag{name, {}, {}});
     index.insert(name, rank);
+    last_rank = rank;
     return rank;
 }
 

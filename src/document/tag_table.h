@@ -56,4 +56,5 @@ private:
 
     std::vector<Tag> tags;
     QHash<QString, int> index;
+    int last_rank = -1;  // the tag named last
 };

@@ -132,7 +132,7 @@ qsizetype TextArea::offset_of(TextPos pos) const
                           && text.at(at + 1).isLowSurrogate();
         at += pair ? 2 : 1;
     }
-    walk = Walk{start, at, column};
+    walk = Walk{start, at, column, pos.line - 1};
     return at;
 }
 
@@ -140,7 +140,10 @@ TextPos TextArea::pos_of(qsizetype offset) const
 {
     if (offset > text.size())
         return TextPos{lines.count() + 1, 0};
-    const int line = lines.line_of(offset);
+    // Along the line last converted, no search is needed.
+    const bool same_line = walk.line >= 0 && offset >= walk.line_start
+                           && (walk.line + 1 == lines.count() || offset < lines.start(walk.line + 1));
+    const int line = same_line ? walk.line : lines.line_of(offset);
     const qsizetype start = lines.start(line);
     qsizetype at = start;
     int column = 0;
@@ -152,7 +155,7 @@ TextPos TextArea::pos_of(qsizetype offset) const
         if (!(text.at(at).isLowSurrogate() && at > start && text.at(at - 1).isHighSurrogate()))
             ++column;
     }
-    walk = Walk{start, offset, column};
+    walk = Walk{start, offset, column, line};
     return TextPos{line + 1, column};
 }
 

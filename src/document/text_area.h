@@ -156,6 +156,7 @@ private:
         qsizetype line_start = -1;
         qsizetype offset = 0;
         int column = 0;
+        int line = -1;  // counted from 0
     };
     mutable Walk walk;
 
