@@ -39,30 +39,44 @@ bool shows_as(QChar c, QChar shown)
     return shown == (is_structural(c.unicode()) ? QChar(QChar::ReplacementCharacter) : c);
 }
 
-// Every QTextDocument block costs time to insert and memory to keep: a run of lines shares
-// one block, its line ends shown as line separators, with a block break every so many lines.
+// Every QTextDocument block costs time to insert and memory to keep: a run of short lines
+// shares one block, its line ends shown as line separators. A block is closed after so many
+// lines or characters, so that laying one out again (at each key typed in it) stays cheap.
 constexpr int lines_per_block = 16;
+constexpr qsizetype chars_per_block = 1200;
 
-// `lines` counts the line ends seen so far, so a text can be shown piece by piece.
-QString display_form(QStringView chars, int &lines)
+struct BlockFill {
+    int lines = 0;
+    qsizetype chars = 0;
+};
+
+// `fill` carries over from piece to piece, so a text can be shown piece by piece.
+QString display_form(QStringView chars, BlockFill &fill)
 {
     QString shown = chars.toString();
-    for (QChar &c : shown) {
+    qsizetype line_start = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QChar &c = shown[i];
         const char16_t u = c.unicode();
         if (u == u'\n') {
-            if (++lines % lines_per_block != 0)
+            fill.chars += i - line_start;
+            line_start = i + 1;
+            if (++fill.lines < lines_per_block && fill.chars < chars_per_block)
                 c = QChar::LineSeparator;
+            else
+                fill = BlockFill{};
         } else if (u >= 0x2028 && is_structural(u)) {
             c = QChar::ReplacementCharacter;
         }
     }
+    fill.chars += shown.size() - line_start;
     return shown;
 }
 
 QString display_form(QStringView chars)
 {
-    int lines = 0;
-    return display_form(chars, lines);
+    BlockFill fill;
+    return display_form(chars, fill);
 }
 
 // Text read back from the document: its line and paragraph separators are our line ends.
@@ -123,9 +137,15 @@ qsizetype TextArea::offset_of(TextPos pos) const
     const qsizetype line_end = pos.line < lines.count() ? lines.start(pos.line) - 1 : text.size();
     qsizetype at = start;
     int column = 0;
-    if (walk.line_start == start && walk.column <= pos.column) {
+    if (walk.line_start == start) {
         at = walk.offset;
         column = walk.column;
+        // Back along the line from the last place, when the place wanted lies before it.
+        for (; column > pos.column; --column) {
+            const bool pair = at - 2 >= start && text.at(at - 1).isLowSurrogate()
+                              && text.at(at - 2).isHighSurrogate();
+            at -= pair ? 2 : 1;
+        }
     }
     for (; column < pos.column && at < line_end; ++column) {
         const bool pair = text.at(at).isHighSurrogate() && at + 1 < line_end
@@ -290,10 +310,10 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         prepared.words = std::async(std::launch::async, [&chars] { return WordCount::count(chars); });
         cursor.setPosition(static_cast<int>(start));
         recorder_off = true;
-        int lines_seen = 0;
+        BlockFill fill;
         constexpr qsizetype piece = 1 << 20;
         for (qsizetype at = 0; at < chars.size(); at += piece)
-            cursor.insertText(display_form(QStringView(chars).mid(at, piece), lines_seen));
+            cursor.insertText(display_form(QStringView(chars).mid(at, piece), fill));
         recorder_off = false;
         record_edit(start, QString(), chars, &prepared);
     } else if (!chars.isEmpty()) {
