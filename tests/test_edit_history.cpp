@@ -125,6 +125,7 @@ void TestEditHistory::big_texts_come_back_exactly_data()
     const QString line = QStringLiteral("l\u00e9t\u00e9\u00a0\tna\u00efve \U0001F600 \uFFFE\n");
     QTest::newRow("small") << line << false;
     QTest::newRow("big") << line.repeated(10000) << true;
+    QTest::newRow("big, byte order mark first") << QChar(0xFEFF) + line.repeated(10000) << true;
     // UTF-8 cannot carry a lone surrogate: such a text stays as it is.
     QTest::newRow("big, lone surrogate") << line.repeated(10000) + QChar(0xD800) << false;
     QTest::newRow("big, lone low surrogate first") << QChar(0xDC00) + line.repeated(10000) << false;

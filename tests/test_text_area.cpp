@@ -566,6 +566,9 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
     area->insert(TextPos{1, 0}, text);
     area->set_edit_modified(false);
     const size_t depth = area->history().undo_depth();
+    // The caret waits at the end of the line above, right before a line end that becomes a
+    // block break.
+    area->set_insert(TextPos{4, 18});
     TagOptions justified;
     justified.justify = Justify::Full;
     area->tag_configure(QStringLiteral("align_justify"), justified);
@@ -574,6 +577,7 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
     QCOMPARE(area->line_alignment(4), Qt::AlignLeft);
     QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
     QCOMPARE(area->content(), text);
+    QCOMPARE(area->index_insert(), (TextPos{4, 18}));
     QVERIFY(!area->edit_modified());
     QCOMPARE(area->history().undo_depth(), depth);
 

@@ -1,5 +1,7 @@
 #include "document/edit_history.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 constexpr qsizetype pack_from = 1 << 16;
@@ -20,6 +22,15 @@ bool survives_utf8(QStringView chars)
 }
 
 } // namespace
+
+QString TextEdit::chars() const
+{
+    if (packed.isEmpty())
+        return text;
+    // A leading U+FEFF is a character of the text here, not a mark to drop.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(packed);
+}
 
 TextEdit TextEdit::of(Kind kind, qsizetype pos, QStringView chars)
 {

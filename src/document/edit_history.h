@@ -23,7 +23,7 @@ struct TextEdit {
     // An edit of `chars`, packed when it is big and packing gives it back exactly.
     static TextEdit of(Kind kind, qsizetype pos, QStringView chars);
     qsizetype size() const { return packed.isEmpty() ? text.size() : packed_size; }
-    QString chars() const { return packed.isEmpty() ? text : QString::fromUtf8(packed); }
+    QString chars() const;
 
     bool operator==(const TextEdit &) const = default;
 };

@@ -202,14 +202,14 @@ void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_
 {
     if (laying_out)
         return;
-    // What was marked stale before this change is settled first, moved along with its text.
+    // What was marked stale before this change moves along with its text; it is settled on
+    // the new block numbers, once they are known.
     if (stale_from >= 0) {
         const qsizetype shift = chars_added - chars_removed;
         if (stale_from >= from)
             stale_from = std::max<qsizetype>(from, stale_from + shift);
         if (stale_to >= from)
             stale_to = std::max<qsizetype>(from, stale_to + shift);
-        settle_stale();
     }
     QTextDocument *doc = document();
     const int new_count = doc->blockCount();
@@ -226,7 +226,20 @@ void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_
     const int last_number = last.blockNumber();
     const int gained = new_count - old_count;
 
-    if (width != last_width || old_count == 0 || (from == 0 && chars_removed == chars_added && chars_added >= doc->characterCount())) {
+    const bool whole = width != last_width || old_count == 0
+                       || (from == 0 && chars_removed == chars_added && chars_added >= doc->characterCount());
+    // An edit within one laid-out block (a typed letter) repaints that block alone, unless
+    // laying it out again changes its height.
+    const bool one_block = !whole && gained == 0 && first_number == last_number
+                           && static_cast<size_t>(first_number) < laid_out.size()
+                           && laid_out[static_cast<size_t>(first_number)]
+                           && (watched_block < 0 || watched_block == first_number);
+    // A block still waiting to show whether its height changed may move what lies below it.
+    qreal repaint_from = whole ? 0 : top_of(first_number);
+    if (watched_block >= 0 && !one_block && !whole)
+        repaint_from = std::min(repaint_from, top_of(watched_block));
+
+    if (whole) {
         // A new width (or a whole new document): every block is laid out again when needed.
         last_width = width;
         heights.resize(static_cast<size_t>(new_count));
@@ -236,21 +249,9 @@ void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_
             heights[static_cast<size_t>(n++)] = estimate(b);
         rebuild_chunks(0);
     } else if (gained == 0) {
-        // An edit within one laid-out block (a typed letter) repaints that block alone, unless
-        // laying it out again changes its height.
-        const bool one_block = first_number == last_number && laid_out[static_cast<size_t>(first_number)]
-                               && (watched_block < 0 || watched_block == first_number);
         for (int n = first_number; n <= last_number; ++n)
             laid_out[static_cast<size_t>(n)] = false;
-        if (one_block) {
-            watched_block = first_number;
-            emit update(QRectF(0, top_of(first_number), std::max<qreal>(width, 1),
-                               heights[static_cast<size_t>(first_number)]));
-            return;
-        }
-        watched_block = -1;
     } else {
-        watched_block = -1;
         // Blocks [first, last - gained] became [first, last].
         const auto begin = static_cast<std::ptrdiff_t>(first_number);
         const auto old_end = static_cast<std::ptrdiff_t>(last_number - gained + 1);
@@ -265,7 +266,15 @@ void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_
         rebuild_chunks(first_number / chunk);
         announce_size();
     }
-    emit update(QRectF(0, top_of(first_number), std::max<qreal>(width, 1), 1e9));
+    settle_stale();
+    if (one_block) {
+        watched_block = first_number;
+        emit update(QRectF(0, top_of(first_number), std::max<qreal>(width, 1),
+                           heights[static_cast<size_t>(first_number)]));
+        return;
+    }
+    watched_block = -1;
+    emit update(QRectF(0, repaint_from, std::max<qreal>(width, 1), 1e9));
 }
 
 void LazyDocumentLayout::draw(QPainter *painter, const PaintContext &context)

@@ -500,6 +500,10 @@ void TextArea::settle_blocks()
     }
     if (breaks.empty())
         return;
+    // A caret just before a swapped separator would be pushed past it: it is put back.
+    const QTextCursor before = textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
     recorder_off = true;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
@@ -510,6 +514,12 @@ void TextArea::settle_blocks()
     }
     cursor.endEditBlock();
     recorder_off = false;
+    QTextCursor after = textCursor();
+    if (after.anchor() != anchor || after.position() != position) {
+        after.setPosition(anchor);
+        after.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(after);
+    }
 }
 
 // ---- tags ------------------------------------------------------------------------------
