@@ -69,6 +69,9 @@ private slots:
     void lines_inserted_together_move_and_select_as_lines();
     void lines_inserted_together_are_spaced_like_typed_lines();
     void a_justified_line_among_lines_inserted_together();
+    void word_and_line_keys_stop_at_line_ends_data();
+    void word_and_line_keys_stop_at_line_ends();
+    void a_double_click_on_an_empty_line_takes_no_word();
     void a_big_text_goes_in_comes_out_and_back_exactly_data();
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
@@ -587,6 +590,53 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
     QCOMPARE(area->line_alignment(5), Qt::AlignJustify);
     QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
     QCOMPARE(area->get(TextPos{5, 0}, TextPos{6, 0}), QStringLiteral("line 5 of the textline 6 of the text\n"));
+}
+
+void TestTextArea::word_and_line_keys_stop_at_line_ends_data()
+{
+    QTest::addColumn<int>("key");  // a QKeySequence::StandardKey
+    QTest::addColumn<TextPos>("from");
+    QTest::addColumn<TextPos>("to");
+    QTest::addColumn<QString>("line_1_and_2");
+    const QString untouched = QStringLiteral("one two\n  three four\n");
+    QTest::newRow("next word, inside the last word") << int(QKeySequence::MoveToNextWord) << TextPos{1, 5} << TextPos{1, 7} << untouched;
+    QTest::newRow("next word, at the line end") << int(QKeySequence::MoveToNextWord) << TextPos{1, 7} << TextPos{2, 0} << untouched;
+    QTest::newRow("previous word, at the line start") << int(QKeySequence::MoveToPreviousWord) << TextPos{2, 0} << TextPos{1, 7} << untouched;
+    QTest::newRow("previous word, in the indentation") << int(QKeySequence::MoveToPreviousWord) << TextPos{2, 1} << TextPos{2, 0} << untouched;
+    QTest::newRow("delete word back, at the line start") << int(QKeySequence::DeleteStartOfWord) << TextPos{2, 0} << TextPos{1, 7}
+                                                         << QStringLiteral("one two  three four\nlast line\n");
+    QTest::newRow("delete word on, at the line end") << int(QKeySequence::DeleteEndOfWord) << TextPos{1, 7} << TextPos{1, 7}
+                                                     << QStringLiteral("one two  three four\nlast line\n");
+    QTest::newRow("delete to line end") << int(QKeySequence::DeleteEndOfLine) << TextPos{1, 3} << TextPos{1, 3}
+                                        << QStringLiteral("one\n  three four\n");
+}
+
+// Lines inserted together share a display block; Qt's word keys would run across their line
+// ends as if they were spaces.
+void TestTextArea::word_and_line_keys_stop_at_line_ends()
+{
+    QFETCH(int, key);
+    QFETCH(TextPos, from);
+    QFETCH(TextPos, to);
+    QFETCH(QString, line_1_and_2);
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(key));
+    if (bindings.isEmpty())
+        QSKIP("no key for this action on this platform");
+    area->insert(TextPos{1, 0}, QStringLiteral("one two\n  three four\nlast line"));
+    area->set_insert(from);
+    const QKeyCombination combination = bindings.first()[0];
+    QTest::keyClick(area, combination.key(), combination.keyboardModifiers());
+    QCOMPARE(area->index_insert(), to);
+    QCOMPARE(area->get(TextPos{1, 0}, TextPos{3, 0}), line_1_and_2);
+}
+
+void TestTextArea::a_double_click_on_an_empty_line_takes_no_word()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("first words\n\nthird"));
+    const QPoint on_line_2(30, caret_y(*area, TextPos{2, 0}));
+    QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, on_line_2);
+    QCOMPARE(area->selection_range(), std::nullopt);
+    QCOMPARE(area->index_insert(), (TextPos{2, 0}));
 }
 
 void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly_data()

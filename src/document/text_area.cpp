@@ -788,6 +788,8 @@ void TextArea::handle_key(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (line_bounded_key(event))
+        return;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
@@ -833,6 +835,82 @@ void TextArea::handle_key(QKeyEvent *event)
         undo_history.close_step();
 }
 
+// Qt's word and line-end keys work within a block, and see a line separator as a space. Lines
+// that share a block must still stop them at their line ends, as separate blocks would.
+bool TextArea::line_bounded_key(QKeyEvent *event)
+{
+    struct Binding {
+        QKeySequence::StandardKey key;
+        QTextCursor::MoveOperation move;
+        bool select;
+        bool erase;
+    };
+    static constexpr Binding bindings[] = {
+        {QKeySequence::MoveToNextWord, QTextCursor::NextWord, false, false},
+        {QKeySequence::MoveToPreviousWord, QTextCursor::PreviousWord, false, false},
+        {QKeySequence::SelectNextWord, QTextCursor::NextWord, true, false},
+        {QKeySequence::SelectPreviousWord, QTextCursor::PreviousWord, true, false},
+        {QKeySequence::DeleteEndOfWord, QTextCursor::NextWord, true, true},
+        {QKeySequence::DeleteStartOfWord, QTextCursor::PreviousWord, true, true},
+        {QKeySequence::DeleteEndOfLine, QTextCursor::EndOfLine, true, true},
+    };
+    const Binding *binding = nullptr;
+    for (const Binding &b : bindings) {
+        if (event->matches(b.key)) {
+            binding = &b;
+            break;
+        }
+    }
+    if (!binding)
+        return false;
+    event->accept();
+    QTextCursor cursor = textCursor();
+    if (binding->erase && cursor.hasSelection() && binding->key != QKeySequence::DeleteEndOfLine) {
+        undo_history.close_step();
+        cursor.removeSelectedText();
+        undo_history.close_step();
+        setTextCursor(cursor);
+        return true;
+    }
+    const qsizetype from = cursor.position();
+    qsizetype to = from;
+    const int line = lines.line_of(from);
+    const qsizetype line_end = line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
+    if (binding->key == QKeySequence::DeleteEndOfLine) {
+        // The rest of the line; at its last character, that character alone.
+        to = from == line_end - 1 ? from + 1 : line_end;
+    } else {
+        QTextCursor probe = cursor;
+        probe.movePosition(binding->move);
+        to = probe.position();
+        if (to > from) {
+            qsizetype k = from;
+            while (k < to && text.at(k) != u'\n')
+                ++k;
+            if (k < to)
+                to = k == from ? from + 1 : k;
+        } else if (to < from) {
+            qsizetype k = from - 1;
+            while (k >= to && text.at(k) != u'\n')
+                --k;
+            if (k >= to)
+                to = k == from - 1 ? from - 1 : k + 1;
+        }
+    }
+    undo_history.close_step();
+    if (binding->erase) {
+        cursor.setPosition(static_cast<int>(from));
+        cursor.setPosition(static_cast<int>(std::min(to, text.size())), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        undo_history.close_step();
+    } else {
+        cursor.setPosition(static_cast<int>(to), binding->select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
 void TextArea::keyReleaseEvent(QKeyEvent *event)
 {
     QTextEdit::keyReleaseEvent(event);
@@ -857,11 +935,55 @@ void TextArea::mousePressEvent(QMouseEvent *event)
     cursor.setPosition(static_cast<int>(lines.start(line)));
     cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+    // Dragging on extends the selection line by line.
+    line_drag_anchor = line;
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent *event)
+{
+    if (line_drag_anchor < 0 || !(event->buttons() & Qt::LeftButton)) {
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    const int line = lines.line_of(cursorForPosition(event->position().toPoint()).position());
+    const int top = std::min(line, line_drag_anchor);
+    const int bottom = std::max(line, line_drag_anchor);
+    const qsizetype end = bottom + 1 < lines.count() ? lines.start(bottom + 1) : text.size();
+    QTextCursor cursor = textCursor();
+    if (line < line_drag_anchor) {
+        cursor.setPosition(static_cast<int>(end));
+        cursor.setPosition(static_cast<int>(lines.start(top)), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(static_cast<int>(lines.start(top)));
+        cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTextEdit::mouseDoubleClickEvent(event);
+    // A word never reaches across a line end (Qt would take one from the line above for a
+    // double click on an empty line).
+    QTextCursor word = textCursor();
+    if (word.hasSelection()) {
+        const int line = lines.line_of(cursorForPosition(event->position().toPoint()).position());
+        const qsizetype line_start = lines.start(line);
+        const qsizetype line_end = line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
+        const qsizetype start = std::max<qsizetype>(word.selectionStart(), line_start);
+        const qsizetype end = std::min<qsizetype>(word.selectionEnd(), line_end);
+        if (start != word.selectionStart() || end != word.selectionEnd()) {
+            if (start < end) {
+                word.setPosition(static_cast<int>(start));
+                word.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+            } else {
+                word.setPosition(static_cast<int>(std::clamp(cursorForPosition(event->position().toPoint()).position(),
+                                                              static_cast<int>(line_start), static_cast<int>(line_end))));
+            }
+            setTextCursor(word);
+        }
+    }
     if (event->button() == Qt::LeftButton) {
         triple_click_timer.start(QApplication::doubleClickInterval(), this);
         triple_click_point = event->position().toPoint();
@@ -870,6 +992,7 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)
 {
+    line_drag_anchor = -1;
     QTextEdit::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         call(Event::ButtonRelease);

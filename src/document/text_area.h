@@ -101,6 +101,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -133,6 +134,7 @@ private:
     void widen_reshape(qsizetype from, qsizetype to);
     void settle_blocks();
     void handle_key(QKeyEvent *event);
+    bool line_bounded_key(QKeyEvent *event);
 
     GapText text;  // the real characters, line ends as '\n', closing line end excluded
     LineIndex lines;
@@ -169,6 +171,7 @@ private:
 
     QBasicTimer triple_click_timer;
     QPoint triple_click_point;
+    int line_drag_anchor = -1;  // the line a triple click took, while its button is down
 
     QBasicTimer caret_timer;
     bool caret_shown = true;
