@@ -230,6 +230,8 @@ private slots:
     void encodes_text_data();
     void encodes_text();
     void agrees_with_reference_on_generated_bytes();
+    void big_inputs_agree_with_reference_data();
+    void big_inputs_agree_with_reference();
 };
 
 void TestTextFileFormat::decodes_exactly_data()
@@ -377,6 +379,38 @@ void TestTextFileFormat::encodes_text()
     QFETCH(QByteArray, bytes);
 
     QCOMPARE(TextFileFormat::encode(text, ending), bytes);
+}
+
+void TestTextFileFormat::big_inputs_agree_with_reference_data()
+{
+    QTest::addColumn<qsizetype>("bad_at");  // where a stray 0xFF goes, or -1
+    QTest::addColumn<qsizetype>("shift");   // bytes added in front, to move the middle
+    QTest::newRow("valid") << qsizetype(-1) << qsizetype(0);
+    QTest::newRow("valid, middle moved by one") << qsizetype(-1) << qsizetype(1);
+    QTest::newRow("valid, middle moved by two") << qsizetype(-1) << qsizetype(2);
+    QTest::newRow("fault in the first half") << qsizetype(1000) << qsizetype(0);
+    QTest::newRow("fault in the second half") << qsizetype(4'000'000) << qsizetype(0);
+}
+
+// Big inputs are decoded in two halves at once; the seam must not show.
+void TestTextFileFormat::big_inputs_agree_with_reference()
+{
+    QFETCH(qsizetype, bad_at);
+    QFETCH(qsizetype, shift);
+    QByteArray bytes(shift, 'x');
+    const QByteArray unit = hex("61 C3 A9 E2 82 AC F0 9F 98 80 0A EF BB BF 20");
+    while (bytes.size() < (5 << 20))
+        bytes += unit;
+    if (bad_at >= 0)
+        bytes[bad_at] = char(0xFF);
+    const ReferenceReading reference = reference_read(bytes);
+    const DecodeResult result = TextFileFormat::decode(bytes);
+    QCOMPARE(result.ok, reference.ok);
+    if (!reference.ok) {
+        QVERIFY(result.error.endsWith(QStringLiteral("à la position %1.").arg(reference.bad_offset)));
+        return;
+    }
+    QVERIFY(result.text.toUcs4() == with_unified_line_ends(reference.code_points));
 }
 
 void TestTextFileFormat::agrees_with_reference_on_generated_bytes()

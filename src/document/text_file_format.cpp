@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -48,6 +50,49 @@ bool plain_ascii_units(const char16_t *units, bool stop_at_newline)
            || (units[0] != u'\n' && units[1] != u'\n' && units[2] != u'\n' && units[3] != u'\n');
 }
 
+// Decodes valid UTF-8 with Qt's decoder, a big text in two halves on two threads; nothing
+// when the bytes are not valid UTF-8.
+std::optional<QString> decode_valid(const QByteArray &bytes)
+{
+    const auto decode_into = [](QChar *out, QByteArrayView in, bool &ok) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QChar *end = decoder.appendToBuffer(out, in);
+        ok = !decoder.hasError();
+        return end - out;
+    };
+    // Every UTF-8 sequence is at least as long as its UTF-16 form: each half fits in a stretch
+    // as long as its bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    const QByteArrayView all(bytes);
+    qsizetype split = all.size();
+    if (all.size() >= (1 << 22)) {
+        // The second half starts at the start of a character.
+        split = all.size() / 2;
+        while (split > 0 && (static_cast<unsigned char>(all[split]) & 0xC0) == 0x80)
+            --split;
+    }
+    bool second_ok = true;
+    qsizetype second_length = 0;
+    std::future<void> second;
+    if (split < all.size()) {
+        second = std::async(std::launch::async, [&] {
+            second_length = decode_into(out + split, all.sliced(split), second_ok);
+        });
+    }
+    bool first_ok = true;
+    const qsizetype first_length = decode_into(out, all.first(split), first_ok);
+    if (second.valid())
+        second.get();
+    if (!first_ok || !second_ok)
+        return std::nullopt;
+    if (first_length < split && second_length > 0)
+        std::memmove(out + first_length, out + split, static_cast<size_t>(second_length) * sizeof(QChar));
+    text.resize(first_length + second_length);
+    return text;
+}
+
 } // namespace
 
 DecodeResult TextFileFormat::decode(const QByteArray &bytes)
@@ -55,13 +100,10 @@ DecodeResult TextFileFormat::decode(const QByteArray &bytes)
     // Valid UTF-8 without CR (nearly every file) goes through Qt's own decoder, which is as
     // strict and much faster; anything else is decoded below, which also names the fault.
     if (!bytes.contains('\r')) {
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(bytes);
-        if (!decoder.hasError()) {
+        if (std::optional<QString> text = decode_valid(bytes)) {
             DecodeResult result;
             result.ok = true;
-            result.text = std::move(text);
+            result.text = std::move(*text);
             return result;
         }
     }
