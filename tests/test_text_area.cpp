@@ -659,9 +659,12 @@ void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly()
     QCOMPARE(area->index_end().line, static_cast<int>(whole.count(u'\n')) + 2);
     QCOMPARE(area->word_count(), WordCount::count(whole));
 
+    area->set_base_font(QStringLiteral("DejaVu Serif"), 17);
     area->remove(TextPos{1, 0}, area->index_end());
     QCOMPARE(area->content(), QString());
     QCOMPARE(area->word_count(), qsizetype(0));
+    // Emptying the whole text keeps the base font for what comes next.
+    QCOMPARE(area->document()->defaultFont(), area->font());
     area->edit_undo();
     QCOMPARE(area->content(), whole);
     QCOMPARE(area->word_count(), WordCount::count(whole));

@@ -19,6 +19,13 @@ Ranges::const_iterator first_ending_after(const Ranges &ranges, qsizetype pos)
                             [](qsizetype p, const TagTable::Range &r) { return p < r.end; });
 }
 
+// Find can leave a million ranges behind; once most are gone, their room goes too.
+void give_back_room(Ranges &ranges)
+{
+    if (ranges.capacity() > 1024 && ranges.size() < ranges.capacity() / 4)
+        ranges.shrink_to_fit();
+}
+
 } // namespace
 
 int TagTable::ensure(const QString &name)
@@ -87,6 +94,7 @@ void TagTable::remove(const QString &name, qsizetype start, qsizetype end)
     }
     first = ranges.erase(first, last);
     ranges.insert(first, kept.begin(), kept.end());
+    give_back_room(ranges);
 }
 
 void TagTable::configure(const QString &name, const TagOptions &options)
@@ -168,6 +176,7 @@ void TagTable::on_delete(qsizetype pos, qsizetype length)
                 break;
             }
         }
+        give_back_room(ranges);
     }
 }
 

@@ -291,7 +291,16 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
         // A big removal is recorded straight from the text, never copied out whole.
         recorder_off = bulk;
-        cursor.removeSelectedText();
+        if (bulk && start == 0 && end == text.size()) {
+            // Emptied outright, so the document gives its memory back before the next text
+            // comes in; its default font is all it keeps of its looks.
+            const QFont font = document()->defaultFont();
+            document()->clear();
+            document()->setDefaultFont(font);
+            cursor = QTextCursor(document());
+        } else {
+            cursor.removeSelectedText();
+        }
         recorder_off = false;
         if (bulk)
             record_edit(start, text.view().sliced(start, end - start), QString());
