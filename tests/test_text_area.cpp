@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QTextBlock>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -72,6 +73,8 @@ private slots:
     void word_and_line_keys_stop_at_line_ends_data();
     void word_and_line_keys_stop_at_line_ends();
     void a_double_click_on_an_empty_line_takes_no_word();
+    void an_edit_leaves_the_screen_as_a_full_repaint_would_data();
+    void an_edit_leaves_the_screen_as_a_full_repaint_would();
     void a_big_text_goes_in_comes_out_and_back_exactly_data();
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
@@ -637,6 +640,44 @@ void TestTextArea::a_double_click_on_an_empty_line_takes_no_word()
     QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, on_line_2);
     QCOMPARE(area->selection_range(), std::nullopt);
     QCOMPARE(area->index_insert(), (TextPos{2, 0}));
+}
+
+void TestTextArea::an_edit_leaves_the_screen_as_a_full_repaint_would_data()
+{
+    QTest::addColumn<TextPos>("at");
+    QTest::addColumn<QString>("keys");  // "\b" is Backspace, "\n" is Enter
+    QTest::newRow("a letter") << TextPos{3, 4} << QStringLiteral("W");
+    QTest::newRow("letters that wrap the line") << TextPos{3, 4} << QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    QTest::newRow("joining two lines") << TextPos{4, 0} << QStringLiteral("\b");
+    QTest::newRow("splitting a line") << TextPos{3, 4} << QStringLiteral("\n");
+}
+
+// Edits repaint only what they change; what is on screen afterwards must be exactly what a
+// full repaint draws.
+void TestTextArea::an_edit_leaves_the_screen_as_a_full_repaint_would()
+{
+    QFETCH(TextPos, at);
+    QFETCH(QString, keys);
+    area->insert(TextPos{1, 0}, numbered_lines(12));
+    area->set_insert(at);
+    area->viewport()->repaint();
+    QCoreApplication::processEvents();
+    for (const QChar key : keys) {
+        if (key == u'\b')
+            QTest::keyClick(area, Qt::Key_Backspace);
+        else if (key == u'\n')
+            QTest::keyClick(area, Qt::Key_Return);
+        else
+            QTest::keyClick(area, key.toLatin1());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QScreen *screen = area->screen();
+    const QImage shown = screen->grabWindow(area->window()->winId()).toImage();
+    area->viewport()->repaint();
+    const QImage redrawn = screen->grabWindow(area->window()->winId()).toImage();
+    QVERIFY(!shown.isNull());
+    QVERIFY(shown == redrawn);
 }
 
 void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly_data()

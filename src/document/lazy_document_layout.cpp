@@ -126,6 +126,8 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
     layout->setPosition(QPointF(0, 0));
     const qreal width = text_width();
     qreal y = line_space;
+    spans.clear();
+    spans_block = static_cast<int>(n);
     layout->beginLayout();
     for (;;) {
         QTextLine line = layout->createLine();
@@ -134,8 +136,12 @@ void LazyDocumentLayout::lay_out(const QTextBlock &block) const
         line.setLeadingIncluded(true);
         line.setLineWidth(width);
         // A line separator ends a line of text: the next one gets its own spacing.
-        if (line.textStart() > 0 && shown.at(line.textStart() - 1) == QChar::LineSeparator)
+        const bool new_text_line = line.textStart() == 0 || shown.at(line.textStart() - 1) == QChar::LineSeparator;
+        if (line.textStart() > 0 && new_text_line)
             y += 2 * line_space;
+        if (new_text_line)
+            spans.push_back(Span{line.textStart(), y - line_space, 0});
+        spans.back().bottom = y + line.height() + line_space;
         qreal x = 0;
         if (!justified) {
             const auto justify = tags.resolve_at(start + line.textStart()).justify;
@@ -269,10 +275,21 @@ void LazyDocumentLayout::documentChanged(int from, int chars_removed, int chars_
     settle_stale();
     if (one_block) {
         watched_block = first_number;
-        emit update(QRectF(0, top_of(first_number), std::max<qreal>(width, 1),
-                           heights[static_cast<size_t>(first_number)]));
+        // Only the edited line of text, when the block's lines are known.
+        QRectF changed(0, top_of(first_number), std::max<qreal>(width, 1), heights[static_cast<size_t>(first_number)]);
+        if (spans_block == first_number) {
+            const int at = from - first.position();
+            const auto span = std::upper_bound(spans.begin(), spans.end(), at,
+                                               [](int pos, const Span &s) { return pos < s.start; });
+            if (span != spans.begin()) {
+                const Span &line = *std::prev(span);
+                changed = QRectF(0, changed.top() + line.top, changed.width(), line.bottom - line.top);
+            }
+        }
+        emit update(changed);
         return;
     }
+    spans_block = -1;
     watched_block = -1;
     emit update(QRectF(0, repaint_from, std::max<qreal>(width, 1), 1e9));
 }

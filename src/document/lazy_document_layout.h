@@ -62,6 +62,15 @@ private:
     mutable qsizetype stale_from = -1;
     // The block an edit changed, repainted alone until its new height is known.
     mutable int watched_block = -1;
+    // Where each line of text of the block laid out last lies within it, so that a letter
+    // typed there repaints its own line of text only.
+    struct Span {
+        int start;
+        qreal top;
+        qreal bottom;
+    };
+    mutable std::vector<Span> spans;
+    mutable int spans_block = -1;
     mutable qsizetype stale_to = -1;
     qreal last_width = -1;
 };
