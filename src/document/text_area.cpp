@@ -134,7 +134,7 @@ qsizetype TextArea::offset_of(TextPos pos) const
     if (pos.line > lines.count())
         return text.size() + 1;
     const qsizetype start = lines.start(pos.line - 1);
-    const qsizetype line_end = pos.line < lines.count() ? lines.start(pos.line) - 1 : text.size();
+    const qsizetype end = line_end(pos.line - 1);
     qsizetype at = start;
     int column = 0;
     if (walk.line_start == start) {
@@ -147,8 +147,8 @@ qsizetype TextArea::offset_of(TextPos pos) const
             at -= pair ? 2 : 1;
         }
     }
-    for (; column < pos.column && at < line_end; ++column) {
-        const bool pair = text.at(at).isHighSurrogate() && at + 1 < line_end
+    for (; column < pos.column && at < end; ++column) {
+        const bool pair = text.at(at).isHighSurrogate() && at + 1 < end
                           && text.at(at + 1).isLowSurrogate();
         at += pair ? 2 : 1;
     }
@@ -161,8 +161,7 @@ TextPos TextArea::pos_of(qsizetype offset) const
     if (offset > text.size())
         return TextPos{lines.count() + 1, 0};
     // Along the line last converted, no search is needed.
-    const bool same_line = walk.line >= 0 && offset >= walk.line_start
-                           && (walk.line + 1 == lines.count() || offset < lines.start(walk.line + 1));
+    const bool same_line = walk.line >= 0 && offset >= walk.line_start && offset <= line_end(walk.line);
     const int line = same_line ? walk.line : lines.line_of(offset);
     const qsizetype start = lines.start(line);
     qsizetype at = start;
@@ -179,6 +178,16 @@ TextPos TextArea::pos_of(qsizetype offset) const
     return TextPos{line + 1, column};
 }
 
+qsizetype TextArea::line_end(int line) const
+{
+    return line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
+}
+
+qsizetype TextArea::after_line(int line) const
+{
+    return std::min(line_end(line) + 1, text.size());
+}
+
 TextPos TextArea::index_insert() const
 {
     return pos_of(textCursor().position());
@@ -192,8 +201,7 @@ TextPos TextArea::index_end() const
 std::pair<TextPos, TextPos> TextArea::insert_line_bounds() const
 {
     const int line = lines.line_of(textCursor().position());
-    const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
-    return {pos_of(lines.start(line)), pos_of(end)};
+    return {pos_of(lines.start(line)), pos_of(line_end(line))};
 }
 
 std::optional<TextArea::Selection> TextArea::selection_range() const
@@ -505,7 +513,7 @@ void TextArea::settle_blocks()
         if (line > 0)
             need_break(start - 1);
         if (line + 1 < lines.count())
-            need_break(lines.start(line + 1) - 1);
+            need_break(line_end(line));
     }
     if (breaks.empty())
         return;
@@ -884,10 +892,9 @@ bool TextArea::line_bounded_key(QKeyEvent *event)
     const qsizetype from = cursor.position();
     qsizetype to = from;
     const int line = lines.line_of(from);
-    const qsizetype line_end = line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
     if (binding->key == QKeySequence::DeleteEndOfLine) {
         // The rest of the line; at its last character, that character alone.
-        to = from == line_end - 1 ? from + 1 : line_end;
+        to = from == line_end(line) - 1 ? from + 1 : line_end(line);
     } else {
         QTextCursor probe = cursor;
         probe.movePosition(binding->move);
@@ -939,10 +946,9 @@ void TextArea::mousePressEvent(QMouseEvent *event)
     // A triple click takes the line of text it falls on, line end included, whatever share
     // of a block that line has.
     const int line = lines.line_of(cursorForPosition(event->position().toPoint()).position());
-    const qsizetype end = line + 1 < lines.count() ? lines.start(line + 1) : text.size();
     QTextCursor cursor = textCursor();
     cursor.setPosition(static_cast<int>(lines.start(line)));
-    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    cursor.setPosition(static_cast<int>(after_line(line)), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     // Dragging on extends the selection line by line.
     line_drag_anchor = line;
@@ -957,7 +963,7 @@ void TextArea::mouseMoveEvent(QMouseEvent *event)
     const int line = lines.line_of(cursorForPosition(event->position().toPoint()).position());
     const int top = std::min(line, line_drag_anchor);
     const int bottom = std::max(line, line_drag_anchor);
-    const qsizetype end = bottom + 1 < lines.count() ? lines.start(bottom + 1) : text.size();
+    const qsizetype end = after_line(bottom);
     QTextCursor cursor = textCursor();
     if (line < line_drag_anchor) {
         cursor.setPosition(static_cast<int>(end));
@@ -979,16 +985,15 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
     if (word.hasSelection()) {
         const int line = lines.line_of(cursorForPosition(event->position().toPoint()).position());
         const qsizetype line_start = lines.start(line);
-        const qsizetype line_end = line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size();
         const qsizetype start = std::max<qsizetype>(word.selectionStart(), line_start);
-        const qsizetype end = std::min<qsizetype>(word.selectionEnd(), line_end);
+        const qsizetype end = std::min<qsizetype>(word.selectionEnd(), line_end(line));
         if (start != word.selectionStart() || end != word.selectionEnd()) {
             if (start < end) {
                 word.setPosition(static_cast<int>(start));
                 word.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
             } else {
                 word.setPosition(static_cast<int>(std::clamp(cursorForPosition(event->position().toPoint()).position(),
-                                                              static_cast<int>(line_start), static_cast<int>(line_end))));
+                                                              static_cast<int>(line_start), static_cast<int>(line_end(line)))));
             }
             setTextCursor(word);
         }

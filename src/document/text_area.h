@@ -131,6 +131,9 @@ private:
     QString document_slice(qsizetype start, qsizetype end) const;
     void call(Event event);
     qsizetype count_words(qsizetype from, qsizetype to) const;
+    // Where line `line` (from 0) ends, before its line end; and where the next line starts.
+    qsizetype line_end(int line) const;
+    qsizetype after_line(int line) const;
     void widen_reshape(qsizetype from, qsizetype to);
     void settle_blocks();
     void handle_key(QKeyEvent *event);
