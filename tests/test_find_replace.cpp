@@ -140,6 +140,7 @@ void TestFindReplace::find_marks_every_occurrence_data()
     QTest::newRow("across a line end") << u"ab\ncd"_s << u"b\nc"_s << u"[1,4)"_s;
     QTest::newRow("beyond U+FFFF") << u"\U0001F600x-\U0001F600x"_s << u"\U0001F600x"_s
                                    << u"[0,3) [4,7)"_s;
+    QTest::newRow("into the closing line end") << u"ab\nab"_s << u"b\n"_s << u"[1,3) [4,6)"_s;
     QTest::newRow("no match") << u"abc"_s << u"x"_s << QString();
 }
 

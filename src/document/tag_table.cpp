@@ -64,6 +64,11 @@ void TagTable::add(const QString &name, qsizetype start, qsizetype end)
     Ranges &ranges = tag(name).ranges;
     if (start >= end)
         return;
+    // Marks made from left to right go on the end.
+    if (ranges.empty() || ranges.back().end < start) {
+        ranges.push_back(Range{start, end});
+        return;
+    }
     // Every range that touches or overlaps [start, end) merges into one.
     auto first = std::lower_bound(ranges.begin(), ranges.end(), start,
                                   [](const Range &r, qsizetype p) { return r.end < p; });

@@ -2,6 +2,7 @@
 
 #include "document/lazy_document_layout.h"
 #include "document/word_count.h"
+#include "search/text_search.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -268,21 +269,49 @@ void TextArea::remove(TextPos start, TextPos end)
 
 std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, TextPos stop) const
 {
-    if (pattern.isEmpty())
+    const qsizetype found = find_offset(pattern, offset_of(start), offset_of(stop));
+    if (found < 0)
         return std::nullopt;
-    const qsizetype from = offset_of(start);
-    const qsizetype limit = offset_of(stop);
+    return pos_of(found);
+}
+
+qsizetype TextArea::find_offset(QStringView pattern, qsizetype from, qsizetype limit) const
+{
+    if (pattern.isEmpty())
+        return -1;
     const QStringView all = text.view();
-    qsizetype found = all.indexOf(pattern, from, Qt::CaseSensitive);
+    qsizetype found = TextSearch::index_of(all, pattern, from);
     // A pattern ending in a line end may also match against the closing line end.
     if (found < 0 && pattern.endsWith(u'\n')) {
         const qsizetype tail = text.size() + 1 - pattern.size();
-        if (tail >= from && all.sliced(tail) == QStringView(pattern).chopped(1))
+        if (tail >= from && all.sliced(tail) == pattern.chopped(1))
             found = tail;
     }
     if (found < 0 || found + pattern.size() > limit)
-        return std::nullopt;
-    return pos_of(found);
+        return -1;
+    return found;
+}
+
+void TextArea::tag_matches(const QString &name, const QString &pattern)
+{
+    // Found and tagged in offsets, with the lines drawn again once at the end: a common word
+    // matches a million times in a big document.
+    const qsizetype limit = text.size() + 1;
+    qsizetype first = -1;
+    qsizetype last = 0;
+    for (qsizetype at = find_offset(pattern, 0, limit); at >= 0; at = find_offset(pattern, last, limit)) {
+        tags.add(name, at, at + pattern.size());
+        if (first < 0)
+            first = at;
+        last = at + pattern.size();
+    }
+    if (first < 0)
+        return;
+    layout->invalidate(first, last);
+    if (tags.has_full_justify() && tags.options(name).justify) {
+        widen_reshape(first, last);
+        settle_blocks();
+    }
 }
 
 void TextArea::replace_range(qsizetype start, qsizetype end, const QString &chars,

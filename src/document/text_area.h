@@ -61,6 +61,9 @@ public:
     // Tags.
     void tag_add(const QString &name, TextPos start, TextPos end);
     void tag_remove(const QString &name, TextPos start, TextPos end);
+    // Adds the tag over every match of `pattern` (none when empty), taken from left to right
+    // as `search` finds them: matches never overlap, and one may start where the last ended.
+    void tag_matches(const QString &name, const QString &pattern);
     void tag_configure(const QString &name, const TagOptions &options);
     QStringList tag_names(TextPos pos) const;
     const TagTable &tag_table() const { return tags; }
@@ -122,6 +125,8 @@ private:
         std::future<TextEdit> edit;
         std::future<qsizetype> words;
     };
+    // Where `pattern` next occurs from `from` on, ending by `limit`, or -1.
+    qsizetype find_offset(QStringView pattern, qsizetype from, qsizetype limit) const;
     void record_edit(qsizetype pos, QStringView removed, const QString &added, Prepared *prepared = nullptr);
     void replace_range(qsizetype start, qsizetype end, const QString &chars, EditHistory::Grouping grouping);
     void apply_history_step(const EditHistory::Step &step, bool undo);

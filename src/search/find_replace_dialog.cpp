@@ -93,15 +93,7 @@ void FindReplaceDialog::do_find()
 {
     TextArea *text = editor.text;
     text->tag_remove(QStringLiteral("found"), TextPos{1, 0}, text->index_end());
-    const QString pattern = find_entry->text();
-    if (pattern.isEmpty())
-        return;
-    TextPos start{1, 0};
-    while (const auto at = text->search(pattern, start, text->index_end())) {
-        const TextPos end = text->pos_of(text->offset_of(*at) + pattern.size());
-        text->tag_add(QStringLiteral("found"), *at, end);
-        start = end;
-    }
+    text->tag_matches(QStringLiteral("found"), find_entry->text());
 }
 
 void FindReplaceDialog::do_replace()

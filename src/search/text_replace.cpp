@@ -1,5 +1,7 @@
 #include "search/text_replace.h"
 
+#include "search/text_search.h"
+
 QString TextReplace::replace_all(QStringView text, QStringView find, QStringView replacement)
 {
     Q_ASSERT(!find.isEmpty());
@@ -7,7 +9,7 @@ QString TextReplace::replace_all(QStringView text, QStringView find, QStringView
     result.reserve(text.size());
     qsizetype from = 0;
     for (;;) {
-        const qsizetype at = text.indexOf(find, from, Qt::CaseSensitive);
+        const qsizetype at = TextSearch::index_of(text, find, from);
         if (at < 0)
             break;
         result.append(text.mid(from, at - from));
