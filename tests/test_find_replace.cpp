@@ -239,18 +239,22 @@ void TestFindReplace::replace_gives_text()
 void TestFindReplace::replace_rewrites_whole_text_data()
 {
     QTest::addColumn<QString>("find");
-    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("copies");
 
-    QTest::newRow("match") << u"o"_s << u"b0ld\nw0rd"_s;
-    QTest::newRow("no match") << u"zz"_s << u"bold\nword"_s;
+    QTest::newRow("match") << u"o"_s << 1;
+    QTest::newRow("no match") << u"zz"_s << 1;
+    // Big enough for the display to be let go before the new text is made.
+    QTest::newRow("big, match") << u"o"_s << 20000;
+    QTest::newRow("big, no match") << u"zz"_s << 20000;
 }
 
 void TestFindReplace::replace_rewrites_whole_text()
 {
     QFETCH(QString, find);
-    QFETCH(QString, result);
+    QFETCH(int, copies);
 
-    const QString content = u"bold\nword"_s;
+    const QString content = u"bold\nword\n"_s.repeated(copies - 1) + u"bold\nword"_s;
+    const QString result = QString(content).replace(find, u"0"_s);
     start_with(content);
     editor->text->tag_add(u"bold"_s, TextPos{1, 0}, TextPos{1, 4});
     editor->text->tag_add(u"found"_s, TextPos{2, 0}, TextPos{2, 4});
@@ -261,15 +265,21 @@ void TestFindReplace::replace_rewrites_whole_text()
     dialog->do_replace();
 
     QCOMPARE(editor->text->full_text(), result + u'\n');
+    QCOMPARE(editor->text->index_end().line, 2 * copies + 1);
     QCOMPARE(spans(*editor->text, u"bold"_s), QString());
     QCOMPARE(spans(*editor->text, u"found"_s), QString());
     QCOMPARE(editor->text->history().undo_depth(), depth + 2);
     QTRY_VERIFY(editor->is_modified);
 
+    // The new text takes typing at the cursor, which stands at its end.
+    QTest::keyClicks(editor->text, u"!"_s);
+    QCOMPARE(editor->text->full_text(), result + u"!\n"_s);
+    editor->text->edit_undo();
     editor->text->edit_undo();
     QCOMPARE(editor->text->full_text(), u"\n"_s);
     editor->text->edit_undo();
     QCOMPARE(editor->text->full_text(), content + u'\n');
+    QCOMPARE(editor->text->word_count(), 2 * copies);
 }
 
 void TestFindReplace::replace_with_empty_search_changes_nothing()

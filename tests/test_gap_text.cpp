@@ -8,6 +8,7 @@ class TestGapText : public QObject {
 
 private slots:
     void follows_a_plain_string_through_random_edits();
+    void assigned_text_is_shared_but_never_changed();
 };
 
 // Edits at random places, with views and copies in between, must always read back exactly
@@ -18,6 +19,14 @@ void TestGapText::follows_a_plain_string_through_random_edits()
     GapText gap;
     QString plain;
     for (int i = 0; i < 20000; ++i) {
+        if (i % 4999 == 1) {
+            // The whole text taken over, emptied first now and then.
+            if (i % 2 == 0)
+                gap.replace(0, gap.size(), QString());
+            plain = QString(static_cast<qsizetype>(random.bounded(300u)), u'q');
+            gap.assign(plain);
+            QCOMPARE(gap.view(), QStringView(plain));
+        }
         const qsizetype pos = static_cast<qsizetype>(random.bounded(static_cast<quint32>(plain.size() + 1)));
         const qsizetype removed = std::min<qsizetype>(plain.size() - pos, random.bounded(4u));
         QString added;
@@ -35,6 +44,25 @@ void TestGapText::follows_a_plain_string_through_random_edits()
             QCOMPARE(gap.view(), QStringView(plain));
     }
     QCOMPARE(gap.view(), QStringView(plain));
+}
+
+// The text handed over keeps its own characters through every later edit, and an edit anywhere
+// (even with no room left around it) reads back right.
+void TestGapText::assigned_text_is_shared_but_never_changed()
+{
+    const QString original = QStringLiteral("abcdefgh");
+    GapText gap;
+    gap.assign(original);
+    QCOMPARE(gap.view().data(), original.constData());
+    gap.replace(3, 2, u"XYZ");
+    gap.replace(0, 0, u"<");
+    gap.replace(gap.size(), 0, u">");
+    QCOMPARE(gap.view(), u"<abcXYZfgh>");
+    QCOMPARE(original, u"abcdefgh");
+    gap.replace(0, gap.size(), QString());
+    QCOMPARE(gap.size(), 0);
+    gap.replace(0, 0, u"z");
+    QCOMPARE(gap.view(), u"z");
 }
 
 QTEST_APPLESS_MAIN(TestGapText)

@@ -34,6 +34,11 @@ void GapText::move_gap(qsizetype pos) const
 {
     if (pos == gap_start)
         return;
+    if (gap_start == gap_end) {
+        // No gap: nothing to move.
+        gap_start = gap_end = pos;
+        return;
+    }
     QChar *data = buffer.data();
     if (pos < gap_start) {
         const qsizetype count = gap_start - pos;
@@ -52,17 +57,27 @@ void GapText::replace(qsizetype pos, qsizetype removed, QStringView added)
 {
     move_gap(pos);
     gap_end += removed;
+    if (size() == 0 && added.isEmpty()) {
+        // An emptied text gives its memory back.
+        *this = GapText();
+        return;
+    }
     if (gap_end - gap_start < added.size()) {
-        // Grow with room to spare, so a run of typing does not copy the text each time.
-        const qsizetype content = size();
-        const qsizetype gap = added.size() + std::max<qsizetype>(4096, content / 16);
-        QString grown(content + gap, Qt::Uninitialized);
+        // Grow with room to spare, so a run of typing does not copy the text each time. The
+        // buffer grows in place where it can, and what follows the gap moves to its new end.
         const qsizetype tail = buffer.size() - gap_end;
-        copy_chars(grown.data(), buffer.constData(), gap_start);
-        copy_chars(grown.data() + gap_start + gap, buffer.constData() + gap_end, tail);
-        buffer = std::move(grown);
+        const qsizetype gap = added.size() + std::max<qsizetype>(4096, size() / 16);
+        buffer.resize(gap_start + gap + tail);
+        QChar *data = buffer.data();
+        copy_chars(data + gap_start + gap, data + gap_end, tail);
         gap_end = gap_start + gap;
     }
     copy_chars(buffer.data() + gap_start, reinterpret_cast<const QChar *>(added.data()), added.size());
     gap_start += added.size();
+}
+
+void GapText::assign(const QString &chars)
+{
+    buffer = chars;
+    gap_start = gap_end = buffer.size();
 }

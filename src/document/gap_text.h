@@ -12,6 +12,9 @@ public:
     QString mid(qsizetype pos, qsizetype length) const;
     QStringView view() const;
     void replace(qsizetype pos, qsizetype removed, QStringView added);
+    // The whole text becomes `chars`, sharing its memory rather than copying it: a big text
+    // is held once.
+    void assign(const QString &chars);
 
 private:
     void move_gap(qsizetype pos) const;

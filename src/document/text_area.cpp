@@ -324,18 +324,14 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
     QTextCursor cursor(document());
     grouping = how;
     if (end > start) {
-        cursor.setPosition(static_cast<int>(start));
-        cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
         // A big removal is recorded straight from the text, never copied out whole.
         recorder_off = bulk;
         if (bulk && start == 0 && end == text.size()) {
-            // Emptied outright, so the document gives its memory back before the next text
-            // comes in; its default font is all it keeps of its looks.
-            const QFont font = document()->defaultFont();
-            document()->clear();
-            document()->setDefaultFont(font);
+            empty_display();
             cursor = QTextCursor(document());
         } else {
+            cursor.setPosition(static_cast<int>(start));
+            cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         recorder_off = false;
@@ -375,6 +371,31 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         recorder_off = false;
     }
     settle_blocks();
+}
+
+void TextArea::empty_display()
+{
+    if (document()->isEmpty())
+        return;
+    // Emptied outright, so the document gives its memory back before the next text comes
+    // in; its default font is all it keeps of its looks.
+    const bool was_off = recorder_off;
+    recorder_off = true;
+    const QFont font = document()->defaultFont();
+    document()->clear();
+    document()->setDefaultFont(font);
+    recorder_off = was_off;
+}
+
+void TextArea::rewrite(const std::function<QString(QStringView)> &make)
+{
+    // A big display is let go before the new text is made: the old text, the new one and the
+    // display together would be the most this program ever holds.
+    if (text.size() > 100'000)
+        empty_display();
+    const QString fresh = make(text.view());
+    remove(TextPos{1, 0}, index_end());
+    insert(TextPos{1, 0}, fresh);
 }
 
 QString TextArea::document_slice(qsizetype start, qsizetype end) const
@@ -463,7 +484,10 @@ void TextArea::record_edit(qsizetype pos, QStringView removed, const QString &ad
                                 how);
         }
     }
-    text.replace(pos, removed.size(), added);
+    if (pos == 0 && removed.size() == text.size() && !added.isEmpty())
+        text.assign(added);
+    else
+        text.replace(pos, removed.size(), added);
     if (prepared && prepared->words.valid() && !added.isEmpty()) {
         words += prepared->words.get() + word_before + word_after
                  - (word_before && !WordCount::is_space(added.front().unicode()))

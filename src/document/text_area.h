@@ -56,6 +56,9 @@ public:
     qsizetype word_count() const { return words; }
     void insert(TextPos pos, const QString &chars);
     void remove(TextPos start, TextPos end);
+    // Replaces the whole text with what `make` gives from it, as removing everything and
+    // inserting the new text at 1.0 would: two undo steps, and every tag gone.
+    void rewrite(const std::function<QString(QStringView)> &make);
     std::optional<TextPos> search(const QString &pattern, TextPos start, TextPos stop) const;
 
     // Tags.
@@ -134,6 +137,7 @@ private:
     void restart_caret();
     QList<QTextLayout::FormatRange> selection_looks() const;
     QString document_slice(qsizetype start, qsizetype end) const;
+    void empty_display();
     void call(Event event);
     qsizetype count_words(qsizetype from, qsizetype to) const;
     // Where line `line` (from 0) ends, before its line end; and where the next line starts.

@@ -102,10 +102,9 @@ void FindReplaceDialog::do_replace()
     const QString replacement = replace_entry->text();
     if (find.isEmpty())
         return;
-    TextArea *text = editor.text;
-    // Everything but the closing line end, which stays where it is.
-    const QString replaced = TextReplace::replace_all(text->content(), find, replacement);
     // Rewritten whole even when nothing matched: the tags go and the change is two undo steps.
-    text->remove(TextPos{1, 0}, text->index_end());
-    text->insert(TextPos{1, 0}, replaced);
+    // The closing line end stays where it is.
+    editor.text->rewrite([&find, &replacement](QStringView content) {
+        return TextReplace::replace_all(content, find, replacement);
+    });
 }
