@@ -58,6 +58,8 @@ void TestLineIndex::follows_random_edits()
         QCOMPARE(index.count(), fresh.count());
         for (int line = 0; line < fresh.count(); ++line)
             QCOMPARE(index.start(line), fresh.start(line));
+        for (qsizetype offset = 0; offset <= text.size(); offset += 1 + random.bounded(5u))
+            QCOMPARE(index.line_of(offset), fresh.line_of(offset));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "search/find_replace_dialog.h"
 #include "ui/accessibility.h"
 #include "ui/app_style.h"
+#include "ui/document_scroll_bar.h"
 #include "ui/help_window.h"
 #include "ui/main_menu.h"
 #include "ui/qt_dialogs.h"
@@ -128,7 +129,7 @@ void TextEditor::_create_text_widget()
     // Borders only: a screen reader goes straight through them to the document.
     Accessibility::set_role(frame, QAccessible::Client);
     Accessibility::set_role(inner_frame, QAccessible::Client);
-    scroll_y = new QScrollBar(Qt::Vertical, frame);
+    scroll_y = new DocumentScrollBar(frame);
     scroll_y->setAccessibleName(QStringLiteral("Défilement du document"));
     frame_layout->addWidget(inner_frame, 1);
     frame_layout->addWidget(scroll_y);
