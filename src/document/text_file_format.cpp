@@ -1,12 +1,17 @@
 #include "document/text_file_format.h"
 
-#include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <future>
 #include <optional>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMOR_SSE2 1
+#endif
 
 namespace {
 
@@ -50,21 +55,89 @@ bool plain_ascii_units(const char16_t *units, bool stop_at_newline)
            || (units[0] != u'\n' && units[1] != u'\n' && units[2] != u'\n' && units[3] != u'\n');
 }
 
-// Decodes valid UTF-8 with Qt's decoder, a big text in two halves on two threads; nothing
-// when the bytes are not valid UTF-8.
+// Decodes UTF-8 into `out`, which has room for one unit per byte (no UTF-8 sequence is shorter
+// than its UTF-16 form); the units written, or -1 at the first byte that is not valid UTF-8.
+// Runs of ASCII go sixteen bytes at a time. A leading U+FEFF is a character like any other.
+qsizetype decode_utf8(const unsigned char *in, qsizetype size, char16_t *out)
+{
+    qsizetype i = 0;
+    qsizetype n = 0;
+    while (i < size) {
+#ifdef VELMOR_SSE2
+        // Sixteen bytes are widened at once, ASCII or not: the units past the first non-ASCII
+        // byte are written over next, and they fit, since `n` never passes `i`.
+        const __m128i zero = _mm_setzero_si128();
+        while (size - i >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n + 8), _mm_unpackhi_epi8(bytes, zero));
+            const qsizetype ascii = high == 0 ? 16 : std::countr_zero(high);
+            i += ascii;
+            n += ascii;
+            if (ascii < 16)
+                break;
+        }
+#else
+        while (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            if ((word & byte_high_bits) != 0)
+                break;
+            for (qsizetype k = 0; k < 8; ++k)
+                out[n + k] = in[i + k];
+            i += 8;
+            n += 8;
+        }
+#endif
+        if (i >= size)
+            break;
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            out[n++] = lead;
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (size - i < 2 || (in[i + 1] & 0xC0) != 0x80)
+                return -1;
+            out[n++] = static_cast<char16_t>(((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            // No overlong forms, no surrogates.
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+            if (size - i < 3 || in[i + 1] < low || in[i + 1] > high || (in[i + 2] & 0xC0) != 0x80)
+                return -1;
+            out[n++] = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu));
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            // No overlong forms, nothing above U+10FFFF.
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (size - i < 4 || in[i + 1] < low || in[i + 1] > high || (in[i + 2] & 0xC0) != 0x80
+                || (in[i + 3] & 0xC0) != 0x80)
+                return -1;
+            const char32_t code_point = ((lead & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12)
+                                        | ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
+            out[n++] = QChar::highSurrogate(code_point);
+            out[n++] = QChar::lowSurrogate(code_point);
+            i += 4;
+        } else {
+            return -1;
+        }
+    }
+    return n;
+}
+
+// Decodes valid UTF-8, a big text in two halves on two threads; nothing when the bytes are
+// not valid UTF-8.
 std::optional<QString> decode_valid(const QByteArray &bytes)
 {
-    const auto decode_into = [](QChar *out, QByteArrayView in, bool &ok) {
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QChar *end = decoder.appendToBuffer(out, in);
-        ok = !decoder.hasError();
-        return end - out;
+    const auto decode_into = [](char16_t *out, QByteArrayView in) {
+        return decode_utf8(reinterpret_cast<const unsigned char *>(in.data()), in.size(), out);
     };
-    // Every UTF-8 sequence is at least as long as its UTF-16 form: each half fits in a stretch
-    // as long as its bytes.
+    // Each half fits in a stretch as long as its bytes.
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
+    auto *out = reinterpret_cast<char16_t *>(text.data());
     const QByteArrayView all(bytes);
     qsizetype split = all.size();
     if (all.size() >= (1 << 22)) {
@@ -73,22 +146,17 @@ std::optional<QString> decode_valid(const QByteArray &bytes)
         while (split > 0 && (static_cast<unsigned char>(all[split]) & 0xC0) == 0x80)
             --split;
     }
-    bool second_ok = true;
     qsizetype second_length = 0;
     std::future<void> second;
-    if (split < all.size()) {
-        second = std::async(std::launch::async, [&] {
-            second_length = decode_into(out + split, all.sliced(split), second_ok);
-        });
-    }
-    bool first_ok = true;
-    const qsizetype first_length = decode_into(out, all.first(split), first_ok);
+    if (split < all.size())
+        second = std::async(std::launch::async, [&] { second_length = decode_into(out + split, all.sliced(split)); });
+    const qsizetype first_length = decode_into(out, all.first(split));
     if (second.valid())
         second.get();
-    if (!first_ok || !second_ok)
+    if (first_length < 0 || second_length < 0)
         return std::nullopt;
     if (first_length < split && second_length > 0)
-        std::memmove(out + first_length, out + split, static_cast<size_t>(second_length) * sizeof(QChar));
+        std::memmove(out + first_length, out + split, static_cast<size_t>(second_length) * sizeof(char16_t));
     text.resize(first_length + second_length);
     return text;
 }
@@ -97,8 +165,8 @@ std::optional<QString> decode_valid(const QByteArray &bytes)
 
 DecodeResult TextFileFormat::decode(const QByteArray &bytes)
 {
-    // Valid UTF-8 without CR (nearly every file) goes through Qt's own decoder, which is as
-    // strict and much faster; anything else is decoded below, which also names the fault.
+    // Valid UTF-8 without CR (nearly every file) takes the fast way, which is as strict;
+    // anything else is decoded below, which also names the fault.
     if (!bytes.contains('\r')) {
         if (std::optional<QString> text = decode_valid(bytes)) {
             DecodeResult result;
