@@ -53,7 +53,8 @@ private:
     const TagTable &tags;
     const LineIndex &lines;
     mutable std::vector<qreal> heights;
-    mutable std::vector<bool> laid_out;
+    // Bytes rather than bits: blocks come and go at every Enter, and bits move one by one.
+    mutable std::vector<char> laid_out;
     mutable std::vector<qreal> chunk_heights;
     mutable qreal total = 0;
     mutable bool size_announcement_queued = false;

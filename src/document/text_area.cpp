@@ -119,6 +119,9 @@ TextArea::TextArea(QWidget *parent) : QTextEdit(parent)
     setFocusPolicy(Qt::StrongFocus);
 
     connect(doc, &QTextDocument::contentsChange, this, &TextArea::on_contents_change);
+    // The view paints its own background: nothing behind it is drawn first, which would fill
+    // the whole view several times over at every repaint.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QTextEdit::cursorPositionChanged, this, &TextArea::restart_caret);
 }
 
@@ -1243,6 +1246,7 @@ QList<QTextLayout::FormatRange> TextArea::selection_looks() const
 void TextArea::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Base));
     const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-scroll);
     QAbstractTextDocumentLayout::PaintContext context;
