@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 using namespace std::literals;
 using namespace Qt::StringLiterals;
@@ -370,6 +371,22 @@ void TestTextFileFormat::encodes_text_data()
                                          << hex("EF BF BD 61");
     QTest::newRow("surrogates reversed") << QString(QChar(0xDE00)) + QChar(0xD83D) << LineEnding::Lf
                                          << hex("EF BF BD EF BF BD");
+    // Long runs go sixteen units at a time: what stops a run must be found at every place.
+    const QString run = u"abcdefghijklmnopqrstuvwxyz"_s;
+    for (const qsizetype at : {qsizetype(0), qsizetype(7), qsizetype(15), qsizetype(16), qsizetype(25)}) {
+        for (const auto &[name, unit, lf, crlf] :
+             {std::tuple{"line end", u'\n', "0A", "0D 0A"}, std::tuple{"e acute", u'\u00E9', "C3 A9", "C3 A9"},
+              std::tuple{"euro", u'\u20AC', "E2 82 AC", "E2 82 AC"}}) {
+            QString text = run;
+            text[at] = QChar(unit);
+            const QByteArray before = run.first(at).toLatin1();
+            const QByteArray after = run.sliced(at + 1).toLatin1();
+            QTest::addRow("%s at %lld of a run, lf", name, static_cast<long long>(at))
+                << text << LineEnding::Lf << before + hex(lf) + after;
+            QTest::addRow("%s at %lld of a run, crlf", name, static_cast<long long>(at))
+                << text << LineEnding::CrLf << before + hex(crlf) + after;
+        }
+    }
 }
 
 void TestTextFileFormat::encodes_text()

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
 constexpr std::uint64_t byte_high_bits = 0x8080808080808080ULL;
-constexpr std::uint64_t unit_non_ascii_bits = 0xFF80FF80FF80FF80ULL;
 
 // True when any of the eight bytes of `word` equals `value`.
 bool word_has_byte(std::uint64_t word, unsigned char value)
@@ -42,17 +41,6 @@ DecodeResult unexpected_byte(unsigned char byte, qsizetype offset)
 DecodeResult incomplete_sequence(qsizetype offset)
 {
     return refusal(QStringLiteral("séquence UTF-8 incomplète à la position %1").arg(offset));
-}
-
-// True when the four UTF-16 units at `units` are ASCII and, if `stop_at_newline`, none is '\n'.
-bool plain_ascii_units(const char16_t *units, bool stop_at_newline)
-{
-    std::uint64_t word;
-    std::memcpy(&word, units, sizeof word);
-    if ((word & unit_non_ascii_bits) != 0)
-        return false;
-    return !stop_at_newline
-           || (units[0] != u'\n' && units[1] != u'\n' && units[2] != u'\n' && units[3] != u'\n');
 }
 
 // Decodes UTF-8 into `out`, which has room for one unit per byte (no UTF-8 sequence is shorter
@@ -275,49 +263,43 @@ QByteArray TextFileFormat::encode(QStringView text, LineEnding ending)
     const bool crlf = ending == LineEnding::CrLf;
     const char16_t *in = text.utf16();
     const qsizetype size = text.size();
-    // Without line ends to widen and without surrogates, Qt's own encoder gives the same bytes,
-    // faster.
-    if (!crlf && std::none_of(in, in + size, [](char16_t c) { return (c & 0xF800) == 0xD800; }))
-        return text.toUtf8();
     const auto is_pair_at = [in, size](qsizetype i) {
         return QChar::isHighSurrogate(in[i]) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]);
     };
 
-    // Exact size first, so large documents need a single allocation.
-    qsizetype total = 0;
-    qsizetype i = 0;
-    while (i < size) {
-        if (size - i >= 4 && plain_ascii_units(in + i, crlf)) {
-            total += 4;
-            i += 4;
-            continue;
-        }
-        const char16_t c = in[i];
-        if (c < 0x80) {
-            total += (crlf && c == u'\n') ? 2 : 1;
-        } else if (c < 0x800) {
-            total += 2;
-        } else if (is_pair_at(i)) {
-            total += 4;
-            ++i;
-        } else {
-            total += 3;
-        }
-        ++i;
-    }
-
-    QByteArray bytes(total, Qt::Uninitialized);
+    // Room for the longest form (three bytes a unit at most: a line end widened to CR LF takes
+    // two, a surrogate pair four for its two units) and for one block of sixteen over.
+    QByteArray bytes(3 * size + 16, Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(bytes.data());
     qsizetype n = 0;
-    i = 0;
+    qsizetype i = 0;
     while (i < size) {
-        if (size - i >= 4 && plain_ascii_units(in + i, crlf)) {
-            for (qsizetype k = 0; k < 4; ++k)
-                out[n + k] = static_cast<unsigned char>(in[i + k]);
-            n += 4;
-            i += 4;
-            continue;
+#ifdef VELMOR_SSE2
+        // Sixteen units at once while they are ASCII (and not a line end to widen): packed
+        // to bytes whatever they are, the bytes past the first other unit are written over.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i non_ascii_bits = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i line_end = _mm_set1_epi16(u'\n');
+        while (size - i >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+            __m128i plain_low = _mm_cmpeq_epi16(_mm_and_si128(low, non_ascii_bits), zero);
+            __m128i plain_high = _mm_cmpeq_epi16(_mm_and_si128(high, non_ascii_bits), zero);
+            if (crlf) {
+                plain_low = _mm_andnot_si128(_mm_cmpeq_epi16(low, line_end), plain_low);
+                plain_high = _mm_andnot_si128(_mm_cmpeq_epi16(high, line_end), plain_high);
+            }
+            const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain_low, plain_high)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), _mm_packus_epi16(low, high));
+            const qsizetype run = std::countr_zero(~plain);
+            i += run;
+            n += run;
+            if (run < 16)
+                break;
         }
+#endif
+        if (i >= size)
+            break;
         const char16_t c = in[i];
         if (c < 0x80) {
             if (crlf && c == u'\n')
@@ -342,7 +324,7 @@ QByteArray TextFileFormat::encode(QStringView text, LineEnding ending)
         }
         ++i;
     }
-    Q_ASSERT(n == total);
+    bytes.truncate(n);
     return bytes;
 }
 
