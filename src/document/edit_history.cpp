@@ -1,5 +1,7 @@
 #include "document/edit_history.h"
 
+#include "document/text_file_format.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -36,7 +38,8 @@ TextEdit TextEdit::of(Kind kind, qsizetype pos, QStringView chars)
 {
     TextEdit edit(kind, pos, QString());
     if (chars.size() >= pack_from && survives_utf8(chars)) {
-        edit.packed = chars.toUtf8();
+        edit.packed = TextFileFormat::encode(chars, LineEnding::Lf);
+        edit.packed.squeeze();
         edit.packed_size = chars.size();
     } else {
         edit.text = chars.toString();

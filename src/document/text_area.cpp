@@ -55,22 +55,23 @@ struct BlockFill {
 QString display_form(QStringView chars, BlockFill &fill)
 {
     QString shown = chars.toString();
+    char16_t *units = reinterpret_cast<char16_t *>(shown.data());
+    const qsizetype size = shown.size();
     qsizetype line_start = 0;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        QChar &c = shown[i];
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = units[i];
         if (u == u'\n') {
             fill.chars += i - line_start;
             line_start = i + 1;
             if (++fill.lines < lines_per_block && fill.chars < chars_per_block)
-                c = QChar::LineSeparator;
+                units[i] = QChar::LineSeparator;
             else
                 fill = BlockFill{};
         } else if (u >= 0x2028 && is_structural(u)) {
-            c = QChar::ReplacementCharacter;
+            units[i] = QChar::ReplacementCharacter;
         }
     }
-    fill.chars += shown.size() - line_start;
+    fill.chars += size - line_start;
     return shown;
 }
 
