@@ -684,8 +684,9 @@ void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly_data()
 {
     QTest::addColumn<QString>("chars");
     const QString line = QStringLiteral("a\u00A0b\u2028c\u2029d e\uFDD0\uFFFC\uFEFF f\tg \U0001F600\n");
-    QTest::newRow("lines") << line.repeated(20000);
-    QTest::newRow("with a lone surrogate") << line.repeated(20000) + QChar(0xDC00);
+    // Long enough to go into the display in several pieces.
+    QTest::newRow("lines") << line.repeated(30000);
+    QTest::newRow("with a lone surrogate") << line.repeated(30000) + QChar(0xDC00);
 }
 
 // Big insertions and removals take their own fast paths; what goes in must come back out,
@@ -699,6 +700,19 @@ void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly()
     QCOMPARE(area->content(), whole);
     QCOMPARE(area->index_end().line, static_cast<int>(whole.count(u'\n')) + 2);
     QCOMPARE(area->word_count(), WordCount::count(whole));
+    // The display holds every character, piece after piece, each line end as a separator and
+    // what would break the layout as U+FFFD.
+    QString shown = area->document()->toRawText();
+    for (QChar &c : shown) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
+    }
+    QString expected = whole;
+    for (QChar &c : expected) {
+        if (QStringView(u"\u2028\u2029\uFDD0\uFDD1\uFFFC").contains(c))
+            c = QChar::ReplacementCharacter;
+    }
+    QCOMPARE(shown, expected);
 
     area->set_base_font(QStringLiteral("DejaVu Serif"), 17);
     area->remove(TextPos{1, 0}, area->index_end());

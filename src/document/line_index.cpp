@@ -48,6 +48,15 @@ void LineIndex::on_edit(qsizetype pos, QStringView removed_text, QStringView add
     move_shift_to(first);
     const auto from = starts.begin() + static_cast<std::ptrdiff_t>(first);
     const auto last = std::upper_bound(from, starts.end(), pos + removed_text.size() - shift);
+    if (last == starts.end()) {
+        // Nothing follows the edit (a whole text coming in, or text added at the end): its
+        // starts go straight on the end, with no copy on the side.
+        starts.erase(from, last);
+        append_starts(starts, added, pos);
+        shift_from = starts.size();
+        shift = 0;
+        return;
+    }
     std::vector<qsizetype> fresh;
     append_starts(fresh, added, pos);
     starts.insert(starts.erase(from, last), fresh.begin(), fresh.end());

@@ -51,12 +51,14 @@ struct BlockFill {
     qsizetype chars = 0;
 };
 
-// `fill` carries over from piece to piece, so a text can be shown piece by piece.
-QString display_form(QStringView chars, BlockFill &fill)
+// `fill` carries over from piece to piece, so a text can be shown piece by piece. Made into
+// `shown`, whose room is used again when it has enough.
+void display_form_into(QString &shown, QStringView chars, BlockFill &fill)
 {
-    QString shown = chars.toString();
+    shown.resize(chars.size());
     char16_t *units = reinterpret_cast<char16_t *>(shown.data());
-    const qsizetype size = shown.size();
+    std::copy(chars.utf16(), chars.utf16() + chars.size(), units);
+    const qsizetype size = chars.size();
     qsizetype line_start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = units[i];
@@ -72,13 +74,14 @@ QString display_form(QStringView chars, BlockFill &fill)
         }
     }
     fill.chars += size - line_start;
-    return shown;
 }
 
 QString display_form(QStringView chars)
 {
+    QString shown;
     BlockFill fill;
-    return display_form(chars, fill);
+    display_form_into(shown, chars, fill);
+    return shown;
 }
 
 // Text read back from the document: its line and paragraph separators are our line ends.
@@ -356,10 +359,21 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
         prepared.words = std::async(std::launch::async, [&chars] { return WordCount::count(chars); });
         cursor.setPosition(static_cast<int>(start));
         recorder_off = true;
+        // Each piece's display form is made on another thread while the one before goes in,
+        // in two buffers taken in turn.
         BlockFill fill;
-        constexpr qsizetype piece = 1 << 20;
-        for (qsizetype at = 0; at < chars.size(); at += piece)
-            cursor.insertText(display_form(QStringView(chars).mid(at, piece), fill));
+        constexpr qsizetype piece = 1 << 19;
+        QString shown[2];
+        const auto form = [&chars, &fill, &shown](qsizetype at, qsizetype into) {
+            display_form_into(shown[into], QStringView(chars).mid(at, piece), fill);
+        };
+        std::future<void> next = std::async(std::launch::async, form, qsizetype{0}, qsizetype{0});
+        for (qsizetype at = 0, into = 0; at < chars.size(); at += piece, into = 1 - into) {
+            next.get();
+            if (at + piece < chars.size())
+                next = std::async(std::launch::async, form, at + piece, 1 - into);
+            cursor.insertText(shown[into]);
+        }
         recorder_off = false;
         record_edit(start, QString(), chars, &prepared);
     } else if (!chars.isEmpty()) {
