@@ -266,6 +266,13 @@ void TestFindReplace::replace_rewrites_whole_text()
 
     QCOMPARE(editor->text->full_text(), result + u'\n');
     QCOMPARE(editor->text->index_end().line, 2 * copies + 1);
+    // The display holds the new text too, each line end as a separator.
+    QString shown = editor->text->document()->toRawText();
+    for (QChar &c : shown) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
+    }
+    QCOMPARE(shown, result);
     QCOMPARE(spans(*editor->text, u"bold"_s), QString());
     QCOMPARE(spans(*editor->text, u"found"_s), QString());
     QCOMPARE(editor->text->history().undo_depth(), depth + 2);

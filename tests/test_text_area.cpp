@@ -75,6 +75,7 @@ private slots:
     void a_double_click_on_an_empty_line_takes_no_word();
     void an_edit_leaves_the_screen_as_a_full_repaint_would_data();
     void an_edit_leaves_the_screen_as_a_full_repaint_would();
+    void scrolling_leaves_the_screen_as_a_full_repaint_would();
     void a_big_text_goes_in_comes_out_and_back_exactly_data();
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
@@ -680,13 +681,39 @@ void TestTextArea::an_edit_leaves_the_screen_as_a_full_repaint_would()
     QVERIFY(shown == redrawn);
 }
 
+// Lines laid out for the first time as they scroll into view may not be as tall as guessed;
+// what is on screen after each step must still be what a full repaint draws.
+void TestTextArea::scrolling_leaves_the_screen_as_a_full_repaint_would()
+{
+    QString lines;
+    for (int i = 0; i < 400; ++i)
+        lines += QStringLiteral("line %1 ").arg(i) + QStringLiteral("word ").repeated(i % 37) + u'\n';
+    area->insert(TextPos{1, 0}, lines);
+    QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
+    // A new width sends every line back to its guessed height.
+    area->resize(360, 300);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = area->verticalScrollBar();
+    QScreen *screen = area->screen();
+    for (int step = 0; step < 12; ++step) {
+        bar->setValue(bar->value() - bar->pageStep() / 3);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QImage shown = screen->grabWindow(area->window()->winId()).toImage();
+        area->viewport()->repaint();
+        const QImage redrawn = screen->grabWindow(area->window()->winId()).toImage();
+        QVERIFY(!shown.isNull());
+        QVERIFY2(shown == redrawn, qPrintable(QStringLiteral("after step %1").arg(step)));
+    }
+}
+
 void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly_data()
 {
     QTest::addColumn<QString>("chars");
     const QString line = QStringLiteral("a\u00A0b\u2028c\u2029d e\uFDD0\uFFFC\uFEFF f\tg \U0001F600\n");
-    // Long enough to go into the display in several pieces.
-    QTest::newRow("lines") << line.repeated(30000);
-    QTest::newRow("with a lone surrogate") << line.repeated(30000) + QChar(0xDC00);
+    // Long enough to go into the display in several pieces, each buffer used more than once.
+    QTest::newRow("lines") << line.repeated(60000);
+    QTest::newRow("with a lone surrogate") << line.repeated(60000) + QChar(0xDC00);
 }
 
 // Big insertions and removals take their own fast paths; what goes in must come back out,

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -45,6 +47,9 @@ bool shows_as(QChar c, QChar shown)
 // lines or characters, so that laying one out again (at each key typed in it) stays cheap.
 constexpr int lines_per_block = 16;
 constexpr qsizetype chars_per_block = 1200;
+
+// Changes bigger than this go in and out of the display whole, outside the usual recording.
+constexpr qsizetype bulk_size = 100'000;
 
 struct BlockFill {
     int lines = 0;
@@ -325,7 +330,7 @@ void TextArea::replace_range(qsizetype start, qsizetype end, const QString &char
                              EditHistory::Grouping how)
 {
     // Big changes are laid out once at the end rather than line by line as they go in.
-    const bool bulk = chars.size() + (end - start) > 100'000;
+    const bool bulk = chars.size() + (end - start) > bulk_size;
     if (bulk)
         document()->setLayoutEnabled(false);
     QTextCursor cursor(document());
@@ -409,7 +414,7 @@ void TextArea::rewrite(const std::function<QString(QStringView)> &make)
 {
     // A big display is let go before the new text is made: the old text, the new one and the
     // display together would be the most this program ever holds.
-    if (text.size() > 100'000)
+    if (text.size() > bulk_size)
         empty_display();
     const QString fresh = make(text.view());
     remove(TextPos{1, 0}, index_end());
@@ -1256,6 +1261,14 @@ QList<QTextLayout::FormatRange> TextArea::selection_looks() const
             looks.append(range);
     }
     return looks;
+}
+
+void TextArea::scrollContentsBy(int, int)
+{
+    // Blocks laid out for the first time as they scroll into view may change height, which
+    // moves what is already on screen: the view is drawn again rather than shifted.
+    viewport()->update();
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
 
 void TextArea::paintEvent(QPaintEvent *event)
