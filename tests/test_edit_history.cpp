@@ -1,4 +1,4 @@
-#include "document/edit_history.h"
+#include "document/model/edit_history.h"
 
 #include <QTest>
 

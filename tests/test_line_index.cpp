@@ -1,4 +1,4 @@
-#include "document/line_index.h"
+#include "document/model/line_index.h"
 
 #include <QRandomGenerator>
 #include <QTest>

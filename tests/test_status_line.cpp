@@ -1,6 +1,6 @@
 #include "support/editor_fixture.h"
 
-#include "document/word_count.h"
+#include "document/model/word_count.h"
 #include "ui/status_line.h"
 
 #include <QLabel>

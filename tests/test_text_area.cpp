@@ -1,5 +1,5 @@
-#include "document/text_area.h"
-#include "document/word_count.h"
+#include "document/view/text_area.h"
+#include "document/model/word_count.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "search/text_search.h"
+#include "document/model/text_search.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -30,11 +30,11 @@ ReadResult DocumentFile::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return read_failure(path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return read_failure(path, file.errorString());
 
-    DecodeResult decoded = TextFileFormat::decode(bytes);
+    DecodeResult decoded = TextFileFormat::decode(std::move(bytes));
     if (!decoded.ok)
         return read_failure(path, decoded.error);
 
@@ -44,12 +44,12 @@ ReadResult DocumentFile::read(const QString &path)
     return result;
 }
 
-WriteResult DocumentFile::write(const QString &path, QStringView text, LineEnding ending)
+WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
     return write(path, {text}, ending);
 }
 
-WriteResult DocumentFile::write(const QString &path, std::initializer_list<QStringView> parts, LineEnding ending)
+WriteResult DocumentFile::write(const QString &path, std::initializer_list<QByteArrayView> parts, LineEnding ending)
 {
     QSaveFile file(path);
     // Writing in place could leave a half-written file behind; refuse instead.
@@ -58,13 +58,13 @@ WriteResult DocumentFile::write(const QString &path, std::initializer_list<QStri
         return write_failure(path, file.errorString());
 
     // Encoded and written a piece at a time: a big text never needs a second whole copy.
-    // A piece never ends between the two halves of a surrogate pair.
+    // A piece ends at the start of a character.
     constexpr qsizetype piece = 1 << 20;
     bool written = true;
-    for (const QStringView part : parts) {
+    for (const QByteArrayView part : parts) {
         for (qsizetype at = 0; written && at < part.size();) {
             qsizetype end = std::min(part.size(), at + piece);
-            if (end < part.size() && end - at > 1 && part[end - 1].isHighSurrogate())
+            while (end < part.size() && end > at + 1 && (static_cast<unsigned char>(part[end]) & 0xC0) == 0x80)
                 --end;
             const QByteArray bytes = TextFileFormat::encode(part.sliced(at, end - at), ending);
             written = file.write(bytes) == bytes.size();

@@ -78,9 +78,7 @@ void FileController::open_file()
         editor.dialogs().show_error(&editor, error_title, read.error);
         return;
     }
-    editor.text->remove(TextPos{1, 0}, editor.text->index_end());
-    editor.text->insert(TextPos{1, 0}, read.text);
-    editor.text->show_start();
+    editor.text->replace_all(read.text);
     editor.current_file = path;
     declare_unmodified();
 }
@@ -93,7 +91,7 @@ void FileController::save_file()
     }
     auto busy = std::make_optional<BusyCursor>();
     // The text and its closing line end, written straight from the text area.
-    const WriteResult written = DocumentFile::write(*editor.current_file, {editor.text->content(), u"\n"});
+    const WriteResult written = DocumentFile::write(*editor.current_file, {editor.text->document().view(), "\n"});
     busy.reset();
     if (!written.ok) {
         editor.dialogs().show_error(&editor, error_title, written.error);

@@ -1,6 +1,4 @@
-#include "document/tag_formats.h"
-
-#include "document/tag_table.h"
+#include "document/view/tag_formats.h"
 
 #include <QFontMetricsF>
 
@@ -42,22 +40,4 @@ QTextCharFormat TagFormats::format_for(const TagOptions &options, const QFont &b
             format.setBaselineOffset(100.0 * *options.offset / height);
     }
     return format;
-}
-
-QList<QTextLayout::FormatRange> TagFormats::formats(const TagTable &tags, qsizetype start, qsizetype length,
-                                                   const QFont &base)
-{
-    QList<QTextLayout::FormatRange> ranges;
-    for (const TagTable::Run &run : tags.resolve(start, start + length)) {
-        TagOptions looks = run.options;
-        looks.justify.reset();
-        if (looks == TagOptions{})
-            continue;
-        QTextLayout::FormatRange range;
-        range.start = static_cast<int>(run.start - start);
-        range.length = static_cast<int>(run.end - run.start);
-        range.format = format_for(looks, base);
-        ranges.append(range);
-    }
-    return ranges;
 }

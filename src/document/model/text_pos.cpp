@@ -1,4 +1,4 @@
-#include "document/text_pos.h"
+#include "document/model/text_pos.h"
 
 QString TextPos::to_string() const
 {

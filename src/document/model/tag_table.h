@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/tag_options.h"
+#include "document/model/tag_options.h"
 
 #include <QHash>
 #include <QString>

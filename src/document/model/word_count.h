@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include <QByteArrayView>
 
 // Words are maximal runs of characters that are not white space. White space is every
 // character with the Unicode White_Space property plus the information separators
@@ -8,5 +8,8 @@
 class WordCount {
 public:
     static bool is_space(char32_t c);
-    static qsizetype count(QStringView text);
+    // Words in UTF-8 text.
+    static qsizetype count(QByteArrayView text);
+    // Whether the character whose sequence starts at `at` is white space.
+    static bool space_at(QByteArrayView text, qsizetype at);
 };
