@@ -82,8 +82,8 @@ void TestDocumentFile::writes_then_reads_back_data()
     QTest::newRow("lines, crlf") << u"un\ndeux\n"_s << LineEnding::CrLf << "un\r\ndeux\r\n"_ba;
     QTest::newRow("unusual characters") << mixed << LineEnding::CrLf
                                         << QByteArray::fromHex("EF BB BF C3 89 74 C3 A9 C2 A0 E2 80 A8 F0 9F 98 80 0D 0A");
-    // Big texts are written in pieces of 2^20 units; a surrogate pair straddles the first
-    // boundary and must still come out as one 4-byte character.
+    // Big texts are written in pieces of 2^20 bytes; a 4-byte character straddles the first
+    // boundary and must still come out whole.
     const qsizetype piece = 1 << 20;
     QTest::newRow("big, pair across a piece boundary")
         << QString(piece - 1, u'a') + from_code_points(U"\U0001F600\n") << LineEnding::CrLf
@@ -100,7 +100,7 @@ void TestDocumentFile::writes_then_reads_back()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
 
-    const WriteResult written = DocumentFile::write(path, text, ending);
+    const WriteResult written = DocumentFile::write(path, text.toUtf8(), ending);
     QVERIFY2(written.ok, qPrintable(written.error));
     QVERIFY(written.error.isEmpty());
     QCOMPARE(bytes_on_disk(path), bytes);
@@ -108,7 +108,7 @@ void TestDocumentFile::writes_then_reads_back()
 
     const ReadResult read = DocumentFile::read(path);
     QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(read.text, text);
+    QCOMPARE(read.text, text.toUtf8());
 }
 
 void TestDocumentFile::writes_parts_as_one_text()
@@ -116,8 +116,8 @@ void TestDocumentFile::writes_parts_as_one_text()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
-    const QString text = u"l\u00e9t\u00e9\nhiver"_s;
-    const WriteResult written = DocumentFile::write(path, {text, u"\n"}, LineEnding::CrLf);
+    const QByteArray text = u"l\u00e9t\u00e9\nhiver"_s.toUtf8();
+    const WriteResult written = DocumentFile::write(path, {text, "\n"}, LineEnding::CrLf);
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(bytes_on_disk(path), "l\xc3\xa9t\xc3\xa9\r\nhiver\r\n"_ba);
 }
@@ -129,7 +129,7 @@ void TestDocumentFile::replaces_existing_file()
     const QString path = dir.filePath(u"note.txt"_s);
     QVERIFY(put_bytes(path, QByteArray(10000, 'o')));
 
-    const WriteResult written = DocumentFile::write(path, u"court\n"_s, LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "court\n", LineEnding::Lf);
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(bytes_on_disk(path), "court\n"_ba);
     QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
@@ -158,7 +158,7 @@ void TestDocumentFile::refuses_unwritable_target()
     const QStringList before = entries(dir);
 
     const QString path = dir.filePath(relative_path);
-    const WriteResult written = DocumentFile::write(path, u"nouveau\n"_s, LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "nouveau\n", LineEnding::Lf);
     QVERIFY(!written.ok);
     const QString prefix = u"Impossible d'enregistrer le fichier « %1 » : "_s.arg(path);
     QVERIFY2(written.error.startsWith(prefix), qPrintable(written.error));
@@ -189,7 +189,7 @@ void TestDocumentFile::failed_write_keeps_old_file()
     limited.rlim_cur = 4096;
     const auto previous_handler = std::signal(SIGXFSZ, [](int) {});
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const WriteResult written = DocumentFile::write(path, QString(64 * 1024, u'x'), LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, QByteArray(64 * 1024, 'x'), LineEnding::Lf);
     const int restored = setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous_handler);
     QCOMPARE(restored, 0);

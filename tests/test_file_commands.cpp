@@ -90,7 +90,7 @@ void TestFileCommands::the_question_guards_every_command()
     }
     f.type(QStringLiteral("changed "));
     QTRY_VERIFY(f.editor->is_modified);
-    const QString before = f.editor->text->content().toString();
+    const QString before = f.editor->text->content();
 
     f.answers->question_answers.enqueue(answer);
     if (save_dialog_answered)

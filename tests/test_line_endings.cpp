@@ -45,7 +45,7 @@ void TestLineEndings::encodes_the_ending_it_is_given()
     QFETCH(LineEnding, ending);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(TextFileFormat::encode(u"ab\nxy\n", ending), bytes);
+    QCOMPARE(TextFileFormat::encode("ab\nxy\n", ending), bytes);
 }
 
 void TestLineEndings::save_writes_the_native_ending()
@@ -54,7 +54,7 @@ void TestLineEndings::save_writes_the_native_ending()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
 
-    const WriteResult written = DocumentFile::write(path, u"ab\nxy\n");
+    const WriteResult written = DocumentFile::write(path, "ab\nxy\n");
     QVERIFY2(written.ok, qPrintable(written.error));
 
     QFile file(path);

@@ -107,7 +107,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     f.editor->text->setFocus();
     f.type(QStringLiteral("Ajouté : "));
     QTRY_VERIFY(f.editor->is_modified);
-    const QString text = f.editor->text->content().toString();
+    const QString text = f.editor->text->content();
     QCOMPARE(text, QString::fromUtf8(old) + QStringLiteral("Ajouté : "));
     const QString title = f.title();
     QCOMPARE(title, QStringLiteral("note.txt* - Velmor bêta 2"));

@@ -160,13 +160,10 @@ void TestTheme::compare(const Looks &actual, const Looks &expected)
 
 QRect TestTheme::text_rect(int from, int to) const
 {
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(from);
-    const QRect start = editor->text->cursorRect(cursor);
-    cursor.setPosition(to);
-    const QRect end = editor->text->cursorRect(cursor);
-    // Between the two carets, clear of their own pixels.
-    return QRect(QPoint(start.right() + 2, start.top()), QPoint(end.left() - 2, start.bottom()));
+    const QRect start = editor->text->character_rect(from);
+    const QRect end = editor->text->character_rect(to);
+    // Between the places of the two characters, clear of the caret's pixels.
+    return QRect(QPoint(start.left() + 3, start.top()), QPoint(end.left() - 2, start.bottom()));
 }
 
 void TestTheme::theme_colours_data()
@@ -224,16 +221,11 @@ void TestTheme::highlight_shows_through_selection()
 {
     show_editor();
     editor->text->insert(TextPos{1, 0}, QStringLiteral("MMMMMM WWWWWW"));
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(0);
-    cursor.setPosition(6, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(6, 0);
     answers->colour_answers.enqueue(QStringLiteral("#00ff00"));
     editor->toggle_highlight();
 
-    cursor.setPosition(0);
-    cursor.setPosition(13, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(13, 0);
 
     const QImage image = editor->text->viewport()->grab().toImage();
     QCOMPARE(dominant_colour(image, text_rect(0, 6)), QStringLiteral("#00ff00"));

@@ -290,17 +290,13 @@ void TestToolbar::button_click_keeps_focus_and_selection()
     editor->text->insert(TextPos{1, 0}, QStringLiteral("one two three"));
     editor->text->setFocus();
     QTRY_VERIFY(editor->text->hasFocus());
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(4);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(7, 4);
 
     QTest::mouseClick(editor->bold_btn, Qt::LeftButton);
 
     QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{4, 7}}));
     QVERIFY(editor->text->hasFocus());
-    QCOMPARE(editor->text->textCursor().selectionStart(), 4);
-    QCOMPARE(editor->text->textCursor().selectionEnd(), 7);
+    QCOMPARE(editor->text->selection_range(), (TextArea::Selection{TextPos{1, 4}, TextPos{1, 7}}));
 }
 
 void TestToolbar::narrow_window_squeezes_last_control()

@@ -73,6 +73,9 @@ TextPos TextDocument::pos_of(qsizetype offset) const
 {
     if (offset > text.size())
         return TextPos{lines.count() + 1, 0};
+    // A place inside a character is the place before it.
+    while (offset > 0 && offset < text.size() && Utf8::is_continuation(text.at(offset)))
+        --offset;
     const bool same_line = walk.line >= 0 && walk.line < lines.count() && offset >= walk.line_start
                            && offset <= line_end(walk.line);
     const int line = same_line ? walk.line : lines.line_of(offset);

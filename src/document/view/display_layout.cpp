@@ -5,6 +5,7 @@
 
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -265,7 +266,8 @@ void DisplayLayout::lay_out(DisplayPiece &made) const
     for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
         row.setLineWidth(text_width);
         row.setPosition(QPointF(0, y));
-        y += row.height();
+        // Whole pixels a row, so that rows stand at the same steps wherever they are drawn.
+        y += std::ceil(row.height());
     }
     layout.endLayout();
     made.height = y + (made.last ? line_space : 0);

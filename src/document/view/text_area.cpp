@@ -19,6 +19,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -100,6 +101,7 @@ std::optional<TextArea::Selection> TextArea::selection_range() const
 void TextArea::set_insert(TextPos pos)
 {
     set_cursor(doc->offset_of(pos), -1);
+    ensure_cursor_visible();
 }
 
 void TextArea::select(TextPos anchor_pos, TextPos cursor_pos)
@@ -319,6 +321,7 @@ void TextArea::on_changed(const TextDocument::Change &change)
     display.on_change(change);
     last_page_top.reset();
     viewport()->update();
+    schedule_sync();
 
     if (QAccessible::isActive()) {
         const auto index = static_cast<int>(doc->char_index(change.pos));
@@ -341,6 +344,7 @@ void TextArea::on_looks_changed(qsizetype from, qsizetype to)
     display.on_looks_changed(from, to);
     last_page_top.reset();
     viewport()->update();
+    schedule_sync();
 }
 
 void TextArea::after_history(std::optional<qsizetype> place)
@@ -1288,7 +1292,7 @@ void TextArea::show_offset(qsizetype offset)
         set_top(wanted);
         return;
     }
-    const std::optional<qreal> y = row_y(row, viewport()->height());
+    const std::optional<qreal> y = row_y(row);
     const qreal height = display.height_of(row);
     if (y && *y + height <= viewport()->height())
         return;
@@ -1301,19 +1305,40 @@ void TextArea::ensure_cursor_visible()
     show_offset(cursor);
 }
 
-std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row, qreal reach)
+std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row)
 {
+    constexpr int reach = 4000;
     DisplayLayout::Row at = display.row_at(top.offset);
     qreal y = -top.pixel;
-    const qreal limit = viewport()->height() + reach;
-    while (y < limit) {
-        if (at == row)
-            return y;
-        y += display.height_of(at);
-        if (!display.next(at))
-            break;
+    const auto order = [](const DisplayLayout::Row &r) { return std::tuple{r.line, r.piece, r.row}; };
+    if (order(row) >= order(at)) {
+        for (int walked = 0; walked < reach; ++walked) {
+            if (at == row)
+                return y;
+            y += display.height_of(at);
+            if (!display.next(at))
+                break;
+        }
+    } else {
+        for (int walked = 0; walked < reach && display.previous(at); ++walked) {
+            y -= display.height_of(at);
+            if (at == row)
+                return y;
+        }
     }
     return std::nullopt;
+}
+
+void TextArea::schedule_sync()
+{
+    if (sync_scheduled)
+        return;
+    sync_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        sync_scheduled = false;
+        // The text may now end above the view: it comes down to show the end.
+        set_top(top);
+    }, Qt::QueuedConnection);
 }
 
 QRect TextArea::character_rect(qsizetype offset)

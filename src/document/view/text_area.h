@@ -42,6 +42,7 @@ public:
     TextPos index_end() const;  // just after the closing line end
     std::pair<TextPos, TextPos> insert_line_bounds() const;
     std::optional<Selection> selection_range() const;
+    // Places the insertion cursor and brings it into view.
     void set_insert(TextPos pos);
     // Selects from `anchor` to `cursor`, where the insertion cursor goes.
     void select(TextPos anchor, TextPos cursor);
@@ -151,6 +152,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    friend struct TextAreaProbe;
+
     // Where the view stands: the display line starting at `offset` is at the top, `pixel`
     // of it scrolled out above.
     struct Top {
@@ -194,8 +197,11 @@ private:
     void set_top(Top place);
     void scroll_by(qreal dy);
     void ensure_cursor_visible();
-    // The top of `row` in viewport coordinates, when it lies within `reach` of the view.
-    std::optional<qreal> row_y(const DisplayLayout::Row &row, qreal reach = 0);
+    // The top of `row` in viewport coordinates, when it lies within some thousand rows of the
+    // view.
+    std::optional<qreal> row_y(const DisplayLayout::Row &row);
+    // Brings the scrollbar up to date once the current event is handled.
+    void schedule_sync();
     void sync_scrollbar();
     void on_scrollbar_moved(int value);
     qsizetype units_of(qsizetype offset) const;
@@ -221,6 +227,7 @@ private:
     Top top;
     std::optional<Top> last_page_top;
     bool moving_scrollbar = false;
+    bool sync_scheduled = false;
 
     // The mouse.
     Unit selecting = Unit::Character;
