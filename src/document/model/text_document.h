@@ -128,3 +128,5 @@ private:
     };
     mutable Mark mark;
 };
+
+Q_DECLARE_METATYPE(TextDocument::Change)

@@ -52,9 +52,8 @@ int DisplayPiece::unit_at(qsizetype offset) const
     return unit;
 }
 
-int DisplayPiece::row_of(qsizetype offset) const
+int DisplayPiece::row_of_unit(int unit) const
 {
-    const int unit = unit_at(offset);
     for (int r = rows() - 1; r > 0; --r) {
         if (layout.lineAt(r).textStart() <= unit)
             return r;

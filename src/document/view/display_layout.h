@@ -34,7 +34,9 @@ struct DisplayPiece {
     qsizetype offset_at(int unit) const;
     int unit_at(qsizetype offset) const;
     int rows() const { return layout.lineCount(); }
-    int row_of(qsizetype offset) const;
+    int row_of(qsizetype offset) const { return row_of_unit(unit_at(offset)); }
+    // The row a unit begins; a unit where a row wraps begins the row below.
+    int row_of_unit(int unit) const;
     qreal row_top(int row) const;
     qreal row_bottom(int row) const;
     qsizetype row_start(int row) const;

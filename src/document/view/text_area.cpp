@@ -1369,9 +1369,8 @@ QRect TextArea::cursor_rect() const
     int unit = piece.unit_at(cursor);
     if (piece.preedit_unit >= 0)
         unit = piece.preedit_unit + display.preedit_cursor();
-    const QTextLine line = piece.layout.lineAt(piece.layout.lineForTextPosition(unit).isValid()
-                                                   ? piece.layout.lineForTextPosition(unit).lineNumber()
-                                                   : row.row);
+    // The text being composed may carry the caret onto the next row.
+    const QTextLine line = piece.layout.lineAt(piece.row_of_unit(unit));
     const qreal x = line.cursorToX(unit);
     const qreal text_top = *y + line.y() - piece.row_top(row.row);
     return QRect(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(text_top)), 2,
