@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 
 int main(int argc, char *argv[])
 {
@@ -18,7 +17,6 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(icon);
 
     // The standard dialogs speak French like the rest of the window.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QtFrench::install(app);
 
     auto *editor = new TextEditor;
