@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
     // Ties the windows to the installed launcher entry and gives them its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMOR_ID));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/velmor-%1.png").arg(size));
