@@ -43,16 +43,17 @@ function(velmor_changelog_date iso result)
 endfunction()
 velmor_changelog_date(${VELMOR_RELEASE_DATE} VELMOR_CHANGELOG_DATE)
 configure_file(packaging/changelog.in changelog @ONLY)
+configure_file(packaging/velmor.1.in velmor.1 @ONLY)
+configure_file(packaging/velmor.fr.1.in velmor.fr.1 @ONLY)
 
 # The changelog and the manual pages, French and English, compressed as Debian ships them.
 set(docs ${CMAKE_CURRENT_BINARY_DIR}/docs)
 set(compressed)
-foreach(doc IN ITEMS "${CMAKE_CURRENT_BINARY_DIR}/changelog|changelog"
-                     "${CMAKE_CURRENT_SOURCE_DIR}/packaging/velmor.1|man/velmor.1"
-                     "${CMAKE_CURRENT_SOURCE_DIR}/packaging/velmor.fr.1|man/fr/velmor.1")
+foreach(doc IN ITEMS changelog|changelog velmor.1|man/velmor.1 velmor.fr.1|man/fr/velmor.1)
     string(REPLACE "|" ";" doc "${doc}")
     list(GET doc 0 source)
     list(GET doc 1 target)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${source})
     add_custom_command(OUTPUT ${docs}/${target}.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${source} ${docs}/${target}
         COMMAND gzip -9nf ${docs}/${target}
