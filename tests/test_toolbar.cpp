@@ -5,9 +5,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -22,6 +24,10 @@ private slots:
     void button_texts_in_order();
     void size_list_entries();
     void font_list_entries();
+    void font_list_plain_names_data();
+    void font_list_plain_names();
+    void font_list_drops_generic_names_data();
+    void font_list_drops_generic_names();
     void typing_in_field_applies_nothing_data();
     void typing_in_field_applies_nothing();
     void pick_applies_both_fields_data();
@@ -154,6 +160,54 @@ void TestToolbar::font_list_entries()
     QCOMPARE(fonts->currentText(), QStringLiteral("Arial"));
     QCOMPARE(fonts->lineEdit()->text(), QStringLiteral("Arial"));
     QCOMPARE(editor->current_font, QStringLiteral("Arial"));
+}
+
+void TestToolbar::font_list_plain_names_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("foundries");
+
+    // fonts-urw-base35 installs its families as made by two or three foundries.
+    QTest::newRow("two foundries") << QStringLiteral("C059") << 2;
+    QTest::newRow("three foundries") << QStringLiteral("Nimbus Sans") << 3;
+    QTest::newRow("one foundry") << QStringLiteral("DejaVu Sans") << 1;
+}
+
+void TestToolbar::font_list_plain_names()
+{
+    QFETCH(QString, family);
+    QFETCH(int, foundries);
+
+    const QStringList installed = QFontDatabase::families();
+    const QStringList tagged = installed.filter(QRegularExpression(
+        QStringLiteral("^%1( \\[.*\\])?$").arg(QRegularExpression::escape(family))));
+    // fonts-urw-base35 and fonts-dejavu-core are among the test dependencies.
+    QVERIFY2(tagged.size() == foundries, qPrintable(QStringLiteral("installed: ") + tagged.join(QStringLiteral(", "))));
+
+    QStringList entries;
+    for (int i = 0; i < editor->font_box->count(); ++i)
+        entries.append(editor->font_box->itemText(i));
+    QCOMPARE(entries.count(family), 1);
+    for (const QString &entry : std::as_const(entries))
+        QVERIFY2(!entry.endsWith(u']'), qPrintable(entry));
+}
+
+void TestToolbar::font_list_drops_generic_names_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("monospace") << QStringLiteral("Monospace");
+    QTest::newRow("sans-serif") << QStringLiteral("Sans Serif");
+    QTest::newRow("serif") << QStringLiteral("Serif");
+}
+
+void TestToolbar::font_list_drops_generic_names()
+{
+    QFETCH(QString, name);
+
+    // fontconfig names a generic family, and Qt lists it beside the real ones.
+    QVERIFY(QFontDatabase::families().contains(name));
+    QCOMPARE(editor->font_box->findText(name, Qt::MatchExactly), -1);
 }
 
 void TestToolbar::typing_in_field_applies_nothing_data()
