@@ -34,6 +34,7 @@ private slots:
     void a_rewrite_that_changes_nothing_shares_the_old_text();
     void history_stays_within_its_budget_through_big_rewrites();
     void every_change_is_announced_with_what_went();
+    void words_are_counted_as_a_reader_would();
 };
 
 void TestTextDocument::places_convert_both_ways_data()
@@ -215,6 +216,31 @@ void TestTextDocument::every_change_is_announced_with_what_went()
     QCOMPARE(change.added_lines, 1);
     QCOMPARE(change.removed_text, QByteArray("e\ntwo\nt"));
     QCOMPARE(doc.view(), "onX\nYhree");
+}
+
+// The fast count, sixteen bytes at a time, against a count character by character, on
+// random texts full of white space beyond ASCII at every place of a block.
+void TestTextDocument::words_are_counted_as_a_reader_would()
+{
+    QRandomGenerator random(16);
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("mot"), QStringLiteral(" "), QStringLiteral("\n"),
+                              QStringLiteral("\t"), QStringLiteral("\u00a0"), QStringLiteral("\u0085"),
+                              QStringLiteral("\u2028"), QStringLiteral("\u3000"), QStringLiteral("\u2009"),
+                              QStringLiteral("\u1680"), QStringLiteral("\u2019"), QStringLiteral("\u00e9t\u00e9"),
+                              QStringLiteral("\u200b"), QStringLiteral("\U0001F600"), QStringLiteral("\u001f")};
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        for (quint32 k = random.bounded(60u); k > 0; --k)
+            text += pieces[random.bounded(16)];
+        qsizetype expected = 0;
+        bool after_space = true;
+        for (const char32_t c : text.toUcs4()) {
+            const bool space = QChar::isSpace(c) || (c >= 0x1C && c <= 0x1F);
+            expected += !space && after_space;
+            after_space = space;
+        }
+        QCOMPARE(WordCount::count(text.toUtf8()), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextDocument)

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <future>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -49,10 +50,68 @@ qsizetype plain_run(const unsigned char *in, qsizetype at, qsizetype size)
     return at - from;
 }
 
+// Whether the bytes, which hold no CR, are valid UTF-8 from start to end.
+bool valid_utf8(const unsigned char *in, qsizetype size)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        i += plain_run(in, i, size);
+        if (i >= size)
+            break;
+        const unsigned char lead = in[i];
+        qsizetype trail_count = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail_count = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail_count = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail_count = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (size - i <= trail_count || in[i + 1] < low || in[i + 1] > high)
+            return false;
+        for (qsizetype k = 2; k <= trail_count; ++k) {
+            if ((in[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += trail_count + 1;
+    }
+    return true;
+}
+
+// A big file without CR (nearly every file) is checked in two halves at once; nothing in it
+// changes. Anything else, a fault included, is read by `decode` below, which names the fault.
+bool valid_without_cr(const QByteArray &bytes)
+{
+    const qsizetype size = bytes.size();
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    if (size < (qsizetype(1) << 22) || std::memchr(in, '\r', static_cast<size_t>(size)))
+        return false;
+    qsizetype split = size / 2;
+    for (int k = 0; k < 3 && (in[split] & 0xC0) == 0x80; ++k)
+        --split;
+    std::future<bool> second = std::async(std::launch::async, [in, split, size] { return valid_utf8(in + split, size - split); });
+    const bool first = valid_utf8(in, split);
+    return second.get() && first;
+}
+
 } // namespace
 
 DecodeResult TextFileFormat::decode(QByteArray bytes)
 {
+    if (valid_without_cr(bytes)) {
+        DecodeResult result;
+        result.ok = true;
+        result.text = std::move(bytes);
+        return result;
+    }
     const qsizetype size = bytes.size();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
     // Line ends are rewritten only once a CR is met: until then nothing moves, and a file

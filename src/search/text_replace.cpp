@@ -1,5 +1,6 @@
 #include "search/text_replace.h"
 
+#include "document/model/big_buffer.h"
 #include "document/model/text_search.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@ std::optional<QByteArray> TextReplace::replace_all(QByteArrayView text, QByteArr
         ++matches;
     if (matches == 0)
         return std::nullopt;
-    QByteArray result(text.size() + matches * (replacement.size() - find.size()), Qt::Uninitialized);
+    QByteArray result = BigBuffer::allocate(text.size() + matches * (replacement.size() - find.size()));
     char *out = result.data();
     const auto put = [&out](QByteArrayView part) {
         if (!part.isEmpty())

@@ -102,6 +102,12 @@ void TagTable::remove(const QString &name, qsizetype start, qsizetype end)
     give_back_room(ranges);
 }
 
+void TagTable::clear_ranges()
+{
+    for (Tag &t : tags)
+        Ranges().swap(t.ranges);
+}
+
 void TagTable::configure(const QString &name, const TagOptions &options)
 {
     tag(name).options.merge(options);

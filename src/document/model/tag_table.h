@@ -29,6 +29,8 @@ public:
     void add(const QString &name, qsizetype start, qsizetype end);
     void remove(const QString &name, qsizetype start, qsizetype end);
     void configure(const QString &name, const TagOptions &options);
+    // Every tag leaves every character; the tags stay defined.
+    void clear_ranges();
     TagOptions options(const QString &name) const;
     std::vector<Range> ranges(const QString &name) const;
     bool has(const QString &name, qsizetype pos) const;

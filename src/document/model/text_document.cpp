@@ -217,10 +217,19 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
     const bool word_before = from < pos;
     const bool word_after = to > pos + removed;
 
+    // A big insertion's words are counted in two halves, the second half and its characters
+    // on another thread while this one indexes the lines and counts the first half.
     std::future<std::pair<qsizetype, qsizetype>> counted;
+    qsizetype split = added.size() / 2;
     if (added.size() >= parallel_from) {
-        counted = std::async(std::launch::async, [&added] {
-            return std::pair{WordCount::count(added), Utf8::count_chars(added)};
+        while (split > 0 && Utf8::is_continuation(added[split]))
+            --split;
+        qsizetype last = split - 1;
+        while (last > 0 && Utf8::is_continuation(added[last]))
+            --last;
+        const bool after_space = WordCount::space_at(added, last);
+        counted = std::async(std::launch::async, [&added, split, after_space] {
+            return std::pair{WordCount::count(QByteArrayView(added).sliced(split), after_space), Utf8::count_chars(added)};
         });
     }
 
@@ -245,7 +254,9 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
     tag_table.on_insert(pos, added.size());
 
     if (counted.valid()) {
-        const auto [added_words, added_chars] = counted.get();
+        const qsizetype first_words = WordCount::count(QByteArrayView(added).first(split));
+        const auto [second_words, added_chars] = counted.get();
+        const qsizetype added_words = first_words + second_words;
         // Words on both sides of the insertion that run into it are one word with its first
         // or last one.
         words += added_words + word_before + word_after - (word_before && !space_at(pos))
@@ -303,6 +314,15 @@ void TextDocument::replace_all(std::optional<QByteArray> chars)
         edits.record(TextEdit{TextEdit::Kind::Insert, 0, length, {}}, EditHistory::Grouping::NewStep);
     }
     edits.close_step();
+}
+
+void TextDocument::rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make)
+{
+    if (text.size() > 0) {
+        tag_table.clear_ranges();
+        Q_EMIT looks_changed(0, text.size() + 1);
+    }
+    replace_all(make(text.view()));
 }
 
 // An edit holds its bytes exactly while they are out of the document: undoing an insertion

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 #include <optional>
 
 // The document: its text, its tags and its undo history, and nothing that draws them.
@@ -67,6 +68,10 @@ public:
     // Everything goes, then `chars` come in, as two undo steps; `chars` are shared, not
     // copied. Without `chars` the text that went comes back, shared with the undo history.
     void replace_all(std::optional<QByteArray> chars);
+    // The same with what `make` gives from the present text. Every tag leaves the text
+    // first, as it would with the text: the marks of a big Find are let go before the new
+    // text is made.
+    void rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make);
     // Where the cursor goes after taking back or redoing a step, or nothing.
     std::optional<qsizetype> undo();
     std::optional<qsizetype> redo();

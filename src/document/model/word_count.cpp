@@ -2,9 +2,12 @@
 
 #include "document/model/utf8.h"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMOR_SSE2 1
+#endif
 
 bool WordCount::is_space(char32_t c)
 {
@@ -35,46 +38,73 @@ bool WordCount::space_at(QByteArrayView text, qsizetype at)
 
 namespace {
 
-// For each byte: 1 for ASCII white space, 2 for a lead byte that may start white space, 0
-// for anything else (letters, continuation bytes and every other lead byte).
-struct ByteClasses {
-    std::array<std::uint8_t, 256> of{};
-    ByteClasses()
-    {
-        for (char32_t c = 0; c < 0x80; ++c)
-            of[c] = WordCount::is_space(c) ? 1 : 0;
-        for (const int lead : {0xC2, 0xE1, 0xE2, 0xE3})
-            of[static_cast<size_t>(lead)] = 2;
+// Lead bytes of the characters beyond ASCII that may be white space.
+bool may_be_space(unsigned char byte)
+{
+    return byte == 0xC2 || byte == 0xE1 || byte == 0xE2 || byte == 0xE3;
+}
+
+// Counts from `at` at least to `end` and on to the start of a character, a character at a
+// time; gives the place it stopped.
+qsizetype count_plainly(QByteArrayView text, qsizetype at, qsizetype end, bool &after_space, qsizetype &words)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (; at < text.size() && (at < end || Utf8::is_continuation(text[at])); ++at) {
+        const unsigned char byte = bytes[at];
+        // A continuation byte belongs to the character that started before it.
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const bool space = byte < 0x80 ? WordCount::is_space(byte) : may_be_space(byte) && WordCount::space_at(text, at);
+        words += !space && after_space;
+        after_space = space;
     }
-};
+    return at;
+}
 
 } // namespace
 
-qsizetype WordCount::count(QByteArrayView text)
+qsizetype WordCount::count(QByteArrayView text, bool after_space)
 {
-    static const ByteClasses classes;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const qsizetype size = text.size();
     qsizetype words = 0;
-    bool in_word = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char byte = bytes[i];
-        bool space = false;
-        switch (classes.of[byte]) {
-        case 0:
-            // A continuation byte belongs to the character that started before it.
-            if ((byte & 0xC0) == 0x80)
-                continue;
-            break;
-        case 1:
-            space = true;
-            break;
-        default:
-            space = space_at(text, i);
-            break;
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+#ifdef VELMOR_SSE2
+    // Sixteen bytes at a time: a word starts at each byte that is no white space after one
+    // that is. Both bytes of a no-break space are white space, and the bytes of any other
+    // character beyond ASCII are not; a block that may hold other white space beyond ASCII is
+    // counted a character at a time.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const auto in_range = [](__m128i v, char low, char high) {
+        const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(static_cast<char>(high - low))), shifted);
+    };
+    unsigned pending_trail = 0;
+    while (size - at >= 17) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
+        const __m128i c2 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
+        const __m128i other = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE1))),
+                         in_range(v, static_cast<char>(0xE2), static_cast<char>(0xE3))),
+            _mm_and_si128(c2, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0x85)))));
+        if (_mm_movemask_epi8(other) != 0) {
+            at = count_plainly(text, at, at + 16, after_space, words);
+            pending_trail = 0;
+            continue;
         }
-        words += !space && !in_word;
-        in_word = !space;
+        const __m128i ascii_space = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), in_range(v, 0x09, 0x0D)), in_range(v, 0x1C, 0x1F));
+        const auto nbsp_lead = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(c2, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0xA0))))));
+        const unsigned space = static_cast<unsigned>(_mm_movemask_epi8(ascii_space)) | nbsp_lead
+                               | ((nbsp_lead << 1) & 0xFFFFu) | pending_trail;
+        const unsigned starts = ~space & ((space << 1) | (after_space ? 1u : 0u)) & 0xFFFFu;
+        words += std::popcount(starts);
+        after_space = (space >> 15) & 1u;
+        pending_trail = nbsp_lead >> 15;
+        at += 16;
     }
+#endif
+    count_plainly(text, at, size, after_space, words);
     return words;
 }

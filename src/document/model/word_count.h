@@ -8,8 +8,9 @@
 class WordCount {
 public:
     static bool is_space(char32_t c);
-    // Words in UTF-8 text.
-    static qsizetype count(QByteArrayView text);
+    // Words in UTF-8 text; `after_space` tells whether the character before the text is
+    // white space (true at the start of a text).
+    static qsizetype count(QByteArrayView text, bool after_space = true);
     // Whether the character whose sequence starts at `at` is white space.
     static bool space_at(QByteArrayView text, qsizetype at);
 };

@@ -171,9 +171,8 @@ void TextArea::replace_all(QByteArray chars)
 
 void TextArea::rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make)
 {
-    std::optional<QByteArray> fresh = make(doc->view());
     doc->history().close_step();
-    doc->replace_all(std::move(fresh));
+    doc->rewrite(make);
     set_cursor(doc->size(), -1);
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+// Room for a whole document's bytes. Such a block is asked of the system on huge pages
+// where it has them: filling tens of megabytes of fresh memory a page of 4 KiB at a time
+// costs more than reading or decoding them.
+class BigBuffer {
+public:
+    // `size` bytes, not yet written.
+    static QByteArray allocate(qsizetype size);
+};
