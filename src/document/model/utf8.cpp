@@ -1,6 +1,7 @@
 #include "document/model/utf8.h"
 
-#include <bit>
+#include "document/model/bits.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -12,14 +13,14 @@ constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
 int starts_in(std::uint64_t word)
 {
     const std::uint64_t continuation = word & ~(word << 1) & high_bits;
-    return 8 - std::popcount(continuation);
+    return 8 - Bits::ones(continuation);
 }
 
 // Bytes of `word` that start a four-byte sequence: 11110xxx.
 int four_byte_leads_in(std::uint64_t word)
 {
     const std::uint64_t leads = word & (word << 1) & (word << 2) & (word << 3) & ~(word << 4) & high_bits;
-    return std::popcount(leads);
+    return Bits::ones(leads);
 }
 
 // The sum of `count` over the eight-byte words of `bytes`; the last word is padded with

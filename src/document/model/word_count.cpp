@@ -1,8 +1,7 @@
 #include "document/model/word_count.h"
 
+#include "document/model/bits.h"
 #include "document/model/utf8.h"
-
-#include <bit>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -99,7 +98,7 @@ qsizetype WordCount::count(QByteArrayView text, bool after_space)
         const unsigned space = static_cast<unsigned>(_mm_movemask_epi8(ascii_space)) | nbsp_lead
                                | ((nbsp_lead << 1) & 0xFFFFu) | pending_trail;
         const unsigned starts = ~space & ((space << 1) | (after_space ? 1u : 0u)) & 0xFFFFu;
-        words += std::popcount(starts);
+        words += Bits::ones(starts);
         after_space = (space >> 15) & 1u;
         pending_trail = nbsp_lead >> 15;
         at += 16;
