@@ -242,6 +242,7 @@ std::optional<TextArea::Selection> TextEditor::_get_selection() const
 
 void TextEditor::new_file() { files->new_file(); }
 void TextEditor::open_file() { files->open_file(); }
+void TextEditor::open_dropped(const QString &path) { files->open_dropped(path); }
 void TextEditor::save_file() { files->save_file(); }
 void TextEditor::save_as() { files->save_as(); }
 void TextEditor::on_quit() { files->on_quit(); }
@@ -249,8 +250,7 @@ bool TextEditor::_maybe_save() { return files->maybe_save(); }
 
 void TextEditor::_autosave_on_focusout()
 {
-    if (settings.autosave && current_file && is_modified)
-        save_file();
+    files->autosave();
 }
 
 void TextEditor::toggle_bold() { formatter->toggle_bold(); }

@@ -1,10 +1,9 @@
 #include "document/document_file.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <algorithm>
-#include <cerrno>
+#include "document/file_reader.h"
+#include "document/safe_save.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -27,64 +26,44 @@ WriteResult write_failure(const QString &path, const QString &reason)
 
 ReadResult DocumentFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return read_failure(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return read_failure(path, file.errorString());
+    const FileBytes file = FileReader::read(path, {largest_size, FileReader::available_memory()});
+    if (!file.ok)
+        return read_failure(path, file.reason);
 
-    DecodeResult decoded = TextFileFormat::decode(bytes);
+    DecodeResult decoded = TextFileFormat::decode(file.bytes);
     if (!decoded.ok)
         return read_failure(path, decoded.error);
 
     ReadResult result;
     result.ok = true;
     result.text = std::move(decoded.text);
+    if (result.text.endsWith(u'\n'))
+        result.text.chop(1);
+    result.stamp = file.stamp;
     return result;
 }
 
 WriteResult DocumentFile::write(const QString &path, QStringView text, LineEnding ending)
 {
-    return write(path, {text}, ending);
-}
-
-WriteResult DocumentFile::write(const QString &path, std::initializer_list<QStringView> parts, LineEnding ending)
-{
-    QSaveFile file(path);
-    // Writing in place could leave a half-written file behind; refuse instead.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return write_failure(path, file.errorString());
-
+    SafeSave file(path);
+    bool written = file.open();
     // Encoded and written a piece at a time: a big text never needs a second whole copy.
     // A piece never ends between the two halves of a surrogate pair.
     constexpr qsizetype piece = 1 << 20;
-    bool written = true;
-    for (const QStringView part : parts) {
-        for (qsizetype at = 0; written && at < part.size();) {
-            qsizetype end = std::min(part.size(), at + piece);
-            if (end < part.size() && end - at > 1 && part[end - 1].isHighSurrogate())
-                --end;
-            const QByteArray bytes = TextFileFormat::encode(part.sliced(at, end - at), ending);
-            written = file.write(bytes) == bytes.size();
-            at = end;
-        }
+    for (qsizetype at = 0; written && at < text.size();) {
+        qsizetype end = std::min(text.size(), at + piece);
+        if (end < text.size() && end - at > 1 && text[end - 1].isHighSurrogate())
+            --end;
+        written = file.write(TextFileFormat::encode(text.sliced(at, end - at), ending));
+        at = end;
     }
-    // The flush must succeed here: on a full disk Qt's commit would otherwise move a
-    // short file over the old one and still report success.
-    if (!written || !file.flush()) {
-        const int code = errno;
-        QString reason = file.errorString();
-        if (file.error() == QFileDevice::NoError || reason == u"Unknown error")
-            reason = qt_error_string(code);
-        file.cancelWriting();
-        return write_failure(path, reason);
-    }
-    if (!file.commit())
-        return write_failure(path, file.errorString());
+    // The closing line end.
+    written = written && file.write(TextFileFormat::encode(u"\n", ending)) && file.commit();
+    if (!written)
+        return write_failure(path, file.error());
 
     WriteResult result;
     result.ok = true;
+    result.stamp = file.stamp();
     return result;
 }
