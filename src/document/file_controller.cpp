@@ -131,7 +131,7 @@ bool FileController::changed_on_disk() const
 {
     if (!known || known->path != *editor.current_file)
         return false;
-    // A file that is gone holds nothing to lose.
+    // A file that is gone holds nothing to lose; a folder in its place refuses the save itself.
     const std::optional<FileStamp> now = FileStamp::of(known->path);
     return now && *now != known->stamp;
 }

@@ -18,7 +18,7 @@ FileStamp FileStamp::from(const struct stat &info)
 std::optional<FileStamp> FileStamp::of(const QString &path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return from(info);
 }

@@ -19,6 +19,6 @@ struct FileStamp {
     bool operator==(const FileStamp &) const = default;
 
     static FileStamp from(const struct stat &info);
-    // The stamp of the file at `path` now (links followed), or none when there is no file.
+    // The stamp of the regular file at `path` now (links followed), or none when there is none.
     static std::optional<FileStamp> of(const QString &path);
 };

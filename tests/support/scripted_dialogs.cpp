@@ -1,5 +1,6 @@
 #include "support/scripted_dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTest>
 
@@ -13,7 +14,8 @@ void ScriptedDialogs::show(QWidget *parent, const QString &kind, const QString &
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     box.activateWindow();
-    if (!QTest::qWaitForWindowActive(&box))
+    // A window transient for the active one counts as active already: wait for the focus.
+    if (!QTest::qWaitFor([&box] { return QApplication::activeWindow() == &box; }))
         qFatal("the scripted box never took the focus");
     if (while_shown)
         while_shown();
