@@ -621,16 +621,16 @@ void TestFileCommands::autosave_waits_for_the_answer()
     const int shown = static_cast<int>(f.answers->shown.size());
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (alive.isNull())
+        f.editor = nullptr;
 
     QCOMPARE(EditorFixture::read_bytes(doc), native(file_after));
     // Only the about box leaves the text to be saved while it shows.
     const QByteArray on_disk_while_asked = command == u"about" ? native(file_after) : native("old\n");
     QCOMPARE(while_asked, QList<QByteArray>(shown - 1, on_disk_while_asked));
     QCOMPARE(alive.isNull(), command == u"quit" && answer != Answer::Cancel);
-    if (alive.isNull()) {
-        f.editor = nullptr;
+    if (alive.isNull())
         return;
-    }
     QCOMPARE(f.answers->count(QStringLiteral("error")), error_boxes);
     QCOMPARE(f.editor->is_modified, modified_after);
 }

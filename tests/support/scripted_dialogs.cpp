@@ -15,8 +15,10 @@ void ScriptedDialogs::show(QWidget *parent, const QString &kind, const QString &
     box.show();
     box.activateWindow();
     // A window transient for the active one counts as active already: wait for the focus.
-    if (!QTest::qWaitFor([&box] { return QApplication::activeWindow() == &box; }))
-        qFatal("the scripted box never took the focus");
+    if (!QTest::qWaitFor([&box] { return QApplication::activeWindow() == &box; })) {
+        QTest::qFail("a box never took the focus", __FILE__, __LINE__);
+        return;
+    }
     if (while_shown)
         while_shown();
 }
