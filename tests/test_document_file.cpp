@@ -94,6 +94,7 @@ private slots:
     void last_line_end_of_a_file_closes_the_document_data();
     void last_line_end_of_a_file_closes_the_document();
     void replaces_existing_file();
+    void saving_through_a_link_replaces_the_file_it_names();
     void refuses_unwritable_target_data();
     void refuses_unwritable_target();
     void failed_write_keeps_old_file();
@@ -192,6 +193,22 @@ void TestDocumentFile::replaces_existing_file()
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(bytes_on_disk(path), "court\n"_ba);
     QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
+}
+
+void TestDocumentFile::saving_through_a_link_replaces_the_file_it_names()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"vrai.txt"_s);
+    const QString link = dir.filePath(u"lien.txt"_s);
+    QVERIFY(put_bytes(file, "ancien\n"_ba));
+    QVERIFY(QFile::link(file, link));
+
+    const WriteResult written = DocumentFile::write(link, u"nouveau"_s, LineEnding::Lf);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(bytes_on_disk(file), "nouveau\n"_ba);
+    QCOMPARE(entries(dir), (QStringList{u"lien.txt"_s, u"vrai.txt"_s}));
 }
 
 void TestDocumentFile::refuses_unwritable_target_data()
