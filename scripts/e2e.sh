@@ -36,41 +36,24 @@ wait_for() {
 }
 
 # A clean user: no settings, files or dialog history from earlier runs.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" LC_ALL=C.UTF-8
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# No reset when the last client goes: the key settings below would go with it.
+Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# The accented letters typed below get keys of their own before the editor starts, and are
-# pressed as those keys (see type_text). No key repeats: a key held down while the machine
-# is busy would type its letter again.
+# The accented letters typed below get keys of their own before the editor starts: xdotool
+# would otherwise give each a spare key for the moment of one press, and on a busy machine the
+# editor reads that key after it has been taken back, losing the letter. No key repeats
+# either: a key held down while the machine is busy would type its letter again.
 xmodmap -e "keycode 250 = eacute Eacute" -e "keycode 251 = egrave Egrave" || fail "xmodmap failed"
+xmodmap -pke | grep '^keycode 250 = eacute' >/dev/null || fail "the accented letters got no keys"
 xset r off || fail "xset failed"
-
-# Types into the window that has the focus. xdotool's own typing gives a letter that has no
-# key a spare key for the moment of one press: on a busy machine the editor reads that key
-# after it has been taken back, and the letter is lost. So those letters are pressed by name.
-type_text() {
-    local text=$1 run="" c
-    while [ -n "$text" ]; do
-        c=${text:0:1}
-        text=${text:1}
-        case $c in
-            é | è)
-                if [ -n "$run" ]; then xdotool type --delay 40 "$run"; fi
-                run=""
-                if [ "$c" = é ]; then xdotool key eacute; else xdotool key egrave; fi
-                ;;
-            *) run+=$c ;;
-        esac
-    done
-    if [ -n "$run" ]; then xdotool type --delay 40 "$run"; fi
-}
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
@@ -105,7 +88,7 @@ click_text() {
 answer_file_dialog() {
     wait_for active_is_not "$window" || fail "the file dialog never showed"
     xdotool key ctrl+a
-    type_text "$1"
+    xdotool type --delay 20 "$1"
     xdotool key Return
 }
 
@@ -115,9 +98,9 @@ xdotool windowactivate --sync "$window"
 wait_for active_is "$window" || fail "the main window never got the focus"
 
 click_text
-type_text 'Bonjour le monde'
+xdotool type --delay 40 'Bonjour le monde'
 xdotool key Return
-type_text 'été'
+xdotool type --delay 40 'été'
 wait_for title_is "Sans titre* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
 
 # Ctrl+S on an untitled document opens the real save dialog, its name field focused.
@@ -155,7 +138,7 @@ wait_for active_is "$window" || fail "the settings dialog did not close"
 
 # A focus loss saves the changed document.
 click_text
-type_text ' trois'
+xdotool type --delay 40 ' trois'
 wait_for title_is "notes* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
 xdotool key ctrl+Tab
 printf 'un\ndeux trois\n' >"$work/expected"
@@ -164,7 +147,7 @@ wait_for title_is "notes - Velmor bêta 2" || fail "autosave left the document m
 
 # The question takes the focus, but that is no reason to save: Non drops the changes.
 click_text
-type_text ' quatre'
+xdotool type --delay 40 ' quatre'
 wait_for title_is "notes* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
 xdotool key ctrl+n
 wait_for active_title_is "Enregistrer ?" || fail "Ctrl+N did not ask about the unsaved changes"
@@ -177,7 +160,7 @@ xdotool key ctrl+o
 answer_file_dialog "$notes"
 wait_for title_is "notes - Velmor bêta 2" || fail "the file did not open again: '$(title)'"
 click_text
-type_text ' cinq'
+xdotool type --delay 40 ' cinq'
 wait_for title_is "notes* - Velmor bêta 2" || fail "the change did not mark the document modified"
 
 # Closing asks first; Escape answers Annuler and the editor stays.
