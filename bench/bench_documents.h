@@ -2,10 +2,16 @@
 
 #include <QString>
 
-// Deterministic documents for the benchmark: French-looking text with accents, tabs and
-// no-break spaces, either in ~75-character lines or in ~2,000-character paragraphs.
+// Deterministic documents for the benchmark, written straight to a file (the biggest is a
+// gigabyte): French-looking text with accents, tabs and no-break spaces.
 class BenchDocuments {
 public:
-    static QString lines(qsizetype bytes);
-    static QString paragraphs(qsizetype bytes);
+    enum class Kind {
+        Lines,       // ~75-character lines
+        Paragraphs,  // ~2,000-character lines
+        OneLine,     // words without a single line end
+        LineEnds,    // nothing but line ends
+    };
+    // Writes about `bytes` bytes of the kind to `path`; the number of lines, or -1 on failure.
+    static qsizetype write(const QString &path, Kind kind, qsizetype bytes);
 };

@@ -4,6 +4,10 @@
 //   velmor_bench            all documents, all widgets (each run in a child process, so that
 //                           the peak memory is that run's own)
 //   velmor_bench --quick    the 10 MB line document only
+//   velmor_bench --huge     also a gigabyte of lines (Velmor alone: the stock widgets cannot)
+//   velmor_bench --runs N   every figure the median of N runs
+//   velmor_bench --only S   only the documents whose name holds S
+//   velmor_bench --alone    Velmor only, without the stock widgets
 
 #include "app/text_editor.h"
 #include "bench_dialogs.h"
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -106,7 +111,7 @@ double keystroke(QWidget *target, QWidget *painted, Qt::Key key, char ch, Place 
     return median(samples);
 }
 
-Figures run_velmor(const QString &path, const QString &save_path)
+Figures run_velmor(const QString &path, const QString &save_path, bool search)
 {
     Figures figures;
     auto dialogs = std::make_unique<BenchDialogs>();
@@ -126,20 +131,26 @@ Figures run_velmor(const QString &path, const QString &save_path)
     figures[QStringLiteral("open")] = milliseconds(timer);
     settle();
 
+    // The start, the start of the middle line (the middle of the line when there is one) and
+    // the end.
     const int lines = text->index_end().line - 1;
-    const auto place_at = [text](int line, bool end_of_line) {
-        return [text, line, end_of_line] {
-            text->set_insert(TextPos{line, end_of_line ? 1 << 30 : 0});
-        };
-    };
-    for (const auto &[name, line, end_of_line] :
-         {std::tuple{QStringLiteral("start"), 1, false}, std::tuple{QStringLiteral("middle"), lines / 2, false},
-          std::tuple{QStringLiteral("end"), lines, true}}) {
-        figures[QStringLiteral("key ") + name] = keystroke(text, text->viewport(), Qt::Key_A, 'a', place_at(line, end_of_line));
-        figures[QStringLiteral("enter ") + name] =
-            keystroke(text, text->viewport(), Qt::Key_Return, 0, place_at(line, end_of_line));
+    const TextPos middle = lines > 1 ? TextPos{lines / 2, 0} : text->pos_of(text->document().size() / 2);
+    for (const auto &[name, place] : {std::pair{QStringLiteral("start"), TextPos{1, 0}},
+                                      std::pair{QStringLiteral("middle"), middle},
+                                      std::pair{QStringLiteral("end"), TextPos{lines, 1 << 30}}}) {
+        const auto put = [text, place] { text->set_insert(place); };
+        figures[QStringLiteral("key ") + name] = keystroke(text, text->viewport(), Qt::Key_A, 'a', put);
+        figures[QStringLiteral("enter ") + name] = keystroke(text, text->viewport(), Qt::Key_Return, 0, put);
     }
 
+    if (!search) {
+        timer.restart();
+        editor->save_as();
+        figures[QStringLiteral("save")] = milliseconds(timer);
+        figures[QStringLiteral("peak")] = peak_megabytes();
+        delete editor;
+        return figures;
+    }
     auto *dialog = new FindReplaceDialog(*editor);
     dialog->find_entry->setText(QStringLiteral("le"));
     dialog->replace_entry->setText(QStringLiteral("la"));
@@ -164,7 +175,7 @@ Figures run_velmor(const QString &path, const QString &save_path)
 }
 
 template <typename Widget>
-Figures run_stock(const QString &path, const QString &save_path)
+Figures run_stock(const QString &path, const QString &save_path, bool search)
 {
     Figures figures;
     Widget widget;
@@ -177,26 +188,32 @@ Figures run_stock(const QString &path, const QString &save_path)
     QElapsedTimer timer;
     timer.start();
     const ReadResult read = DocumentFile::read(path);
-    widget.setPlainText(read.text);
+    widget.setPlainText(QString::fromUtf8(read.text));
     widget.viewport()->repaint();
     figures[QStringLiteral("open")] = milliseconds(timer);
     settle();
 
     const int lines = doc->blockCount();
-    const auto place_at = [&widget, doc](int line, bool end_of_line) {
-        return [&widget, doc, line, end_of_line] {
-            QTextCursor cursor(doc->findBlockByNumber(line - 1));
-            if (end_of_line)
-                cursor.movePosition(QTextCursor::EndOfBlock);
+    const int middle = lines > 1 ? doc->findBlockByNumber(lines / 2 - 1).position() : doc->characterCount() / 2;
+    for (const auto &[name, place] : {std::pair{QStringLiteral("start"), 0}, std::pair{QStringLiteral("middle"), middle},
+                                      std::pair{QStringLiteral("end"), doc->characterCount() - 1}}) {
+        const auto put = [&widget, doc, place] {
+            QTextCursor cursor(doc);
+            cursor.setPosition(place);
             widget.setTextCursor(cursor);
         };
-    };
-    for (const auto &[name, line, end_of_line] :
-         {std::tuple{QStringLiteral("start"), 1, false}, std::tuple{QStringLiteral("middle"), lines / 2, false},
-          std::tuple{QStringLiteral("end"), lines, true}}) {
-        figures[QStringLiteral("key ") + name] = keystroke(&widget, widget.viewport(), Qt::Key_A, 'a', place_at(line, end_of_line));
-        figures[QStringLiteral("enter ") + name] =
-            keystroke(&widget, widget.viewport(), Qt::Key_Return, 0, place_at(line, end_of_line));
+        figures[QStringLiteral("key ") + name] = keystroke(&widget, widget.viewport(), Qt::Key_A, 'a', put);
+        figures[QStringLiteral("enter ") + name] = keystroke(&widget, widget.viewport(), Qt::Key_Return, 0, put);
+    }
+    if (!search) {
+        timer.restart();
+        QSaveFile file(save_path);
+        file.open(QIODevice::WriteOnly);
+        file.write(widget.toPlainText().toUtf8());
+        file.commit();
+        figures[QStringLiteral("save")] = milliseconds(timer);
+        figures[QStringLiteral("peak")] = peak_megabytes();
+        return figures;
     }
 
     // Extra selections are drawn by walking all of them for every line, which never ends on
@@ -239,24 +256,31 @@ int run_one(const QStringList &args)
     const QString widget = args.value(0);
     const QString path = args.value(1);
     const QString save_path = args.value(2);
+    const bool search = args.value(3) != u"no-search";
     Figures figures;
     if (widget == u"velmor")
-        figures = run_velmor(path, save_path);
+        figures = run_velmor(path, save_path, search);
     else if (widget == u"qtextedit")
-        figures = run_stock<QTextEdit>(path, save_path);
+        figures = run_stock<QTextEdit>(path, save_path, search);
     else
-        figures = run_stock<QPlainTextEdit>(path, save_path);
+        figures = run_stock<QPlainTextEdit>(path, save_path, search);
     for (auto it = figures.cbegin(); it != figures.cend(); ++it)
         std::printf("%s=%.3f\n", qPrintable(it.key()), it.value());
     return 0;
 }
 
-Figures run_child(const QString &widget, const QString &path, const QString &save_path)
+// One run in a child process, stopped after `limit` ms (none when 0): nothing comes back then.
+Figures run_child(const QString &widget, const QString &path, const QString &save_path, bool search, int limit)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run"), widget, path, save_path});
-    child.waitForFinished(-1);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run"), widget, path, save_path, search ? QStringLiteral("search") : QStringLiteral("no-search")});
+    if (!child.waitForFinished(limit > 0 ? limit : -1)) {
+        child.kill();
+        child.waitForFinished(-1);
+        return {};
+    }
     Figures figures;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const qsizetype eq = line.indexOf('=');
@@ -266,11 +290,58 @@ Figures run_child(const QString &widget, const QString &path, const QString &sav
     return figures;
 }
 
-struct Target {
-    const char *figure;
-    double limit;
-    const char *unit;
+// The median of each figure over `runs` runs.
+Figures run_median(int runs, const QString &widget, const QString &path, const QString &save_path, bool search,
+                   int limit)
+{
+    QMap<QString, std::vector<double>> samples;
+    for (int i = 0; i < runs; ++i) {
+        const Figures figures = run_child(widget, path, save_path, search, limit);
+        if (figures.isEmpty())
+            return {};
+        for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+            samples[it.key()].push_back(it.value());
+    }
+    Figures medians;
+    for (auto it = samples.cbegin(); it != samples.cend(); ++it)
+        medians[it.key()] = median(it.value());
+    return medians;
+}
+
+struct Document {
+    const char *name;
+    BenchDocuments::Kind kind;
+    qsizetype bytes;
+    // The limit of each figure, in ms or times the file's size; none for a 10 MB document,
+    // which is held to the stock widgets' own figures instead.
+    QMap<QString, double> targets;
+    bool search = true;
+    bool stock = true;
+    // The stock widgets are stopped after this long (ms; 0: never).
+    int stock_limit = 0;
 };
+
+const char *const figure_order[] = {"open", "key start", "key middle", "key end", "enter start", "enter middle",
+                                    "enter end", "find", "replace", "save", "peak"};
+
+QMap<QString, double> targets(double open, double key, double enter_middle, double find, double replace,
+                              double save, double peak)
+{
+    QMap<QString, double> limits{{QStringLiteral("open"), open}, {QStringLiteral("save"), save},
+                                 {QStringLiteral("peak"), peak}};
+    for (const char *where : {"start", "middle", "end"}) {
+        limits[QStringLiteral("key ") + QLatin1String(where)] = key;
+        limits[QStringLiteral("enter ") + QLatin1String(where)] = key;
+    }
+    limits[QStringLiteral("enter middle")] = enter_middle;
+    if (find > 0)
+        limits[QStringLiteral("find")] = find;
+    if (replace > 0)
+        limits[QStringLiteral("replace")] = replace;
+    if (save <= 0)
+        limits.remove(QStringLiteral("save"));
+    return limits;
+}
 
 } // namespace
 
@@ -283,61 +354,89 @@ int main(int argc, char *argv[])
         return run_one(args.mid(1));
 
     const bool quick = args.contains(QStringLiteral("--quick"));
-    QTemporaryDir folder;
-    struct Document {
-        QString name;
-        QString text;
-    };
+    const bool huge = args.contains(QStringLiteral("--huge"));
+    const bool alone = args.contains(QStringLiteral("--alone"));
+    const qsizetype runs_at = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runs_at >= 0 ? std::max(1, args.value(runs_at + 1).toInt()) : 1;
+    constexpr qsizetype mb = 1'000'000;
+    using Kind = BenchDocuments::Kind;
     std::vector<Document> documents;
-    documents.push_back({QStringLiteral("10 MB of lines"), BenchDocuments::lines(10'000'000)});
+    documents.push_back({"10 MB of lines", Kind::Lines, 10 * mb, {}});
     if (!quick) {
-        documents.push_back({QStringLiteral("50 MB of lines"), BenchDocuments::lines(50'000'000)});
-        documents.push_back({QStringLiteral("10 MB of paragraphs"), BenchDocuments::paragraphs(10'000'000)});
+        documents.push_back({"10 MB of paragraphs", Kind::Paragraphs, 10 * mb, {}});
+        documents.push_back({"50 MB of lines", Kind::Lines, 50 * mb, targets(300, 2, 2, 200, 600, 300, 3)});
+        documents.push_back({"one 50 MB line of words", Kind::OneLine, 50 * mb, targets(500, 4, 10, 200, 1000, 300, 3),
+                             true, true, 120'000});
+        documents.push_back({"20 MB of line ends", Kind::LineEnds, 20 * mb, targets(1000, 4, 4, 0, 0, 0, 12), false});
     }
-    const Target targets[] = {
-        {"open", 1000, "ms"}, {"key start", 4, "ms"}, {"key middle", 4, "ms"}, {"key end", 4, "ms"},
-        {"enter start", 4, "ms"}, {"enter middle", 4, "ms"}, {"enter end", 4, "ms"},
-        {"find", 500, "ms"}, {"replace", 1500, "ms"}, {"save", 500, "ms"}, {"peak", 8, "x size"},
-    };
+    if (huge)
+        documents.push_back({"1 GB of lines", Kind::Lines, 1000 * mb, targets(6000, 2, 2, 0, 0, 6000, 3), false, false});
 
+    const qsizetype only_at = args.indexOf(QStringLiteral("--only"));
+    const QString only = only_at >= 0 ? args.value(only_at + 1) : QString();
+    QTemporaryDir folder;
     bool all_met = true;
     for (const Document &document : documents) {
+        if (!only.isEmpty() && !QString::fromLatin1(document.name).contains(only))
+            continue;
         const QString path = folder.filePath(QStringLiteral("document.txt"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        const QByteArray bytes = document.text.toUtf8();
-        file.write(bytes);
-        file.close();
-        const double megabytes = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+        const qsizetype lines = BenchDocuments::write(path, document.kind, document.bytes);
+        if (lines < 0)
+            qFatal("cannot write the benchmark's document");
+        const double megabytes = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
         const QString saved = folder.filePath(QStringLiteral("saved.txt"));
 
-        const Figures velmor = run_child(QStringLiteral("velmor"), path, saved);
-        const Figures edit = run_child(QStringLiteral("qtextedit"), path, saved);
-        const Figures plain = run_child(QStringLiteral("qplaintextedit"), path, saved);
+        const Figures velmor = run_median(runs, QStringLiteral("velmor"), path, saved, document.search, 0);
+        Figures edit;
+        Figures plain;
+        if (document.stock && !alone) {
+            edit = run_median(runs, QStringLiteral("qtextedit"), path, saved, document.search, document.stock_limit);
+            plain = run_median(runs, QStringLiteral("qplaintextedit"), path, saved, document.search, document.stock_limit);
+        }
+        QFile::remove(saved);
 
-        std::printf("\n%s (%.1f MB, %d lines)\n", qPrintable(document.name), megabytes,
-                    static_cast<int>(document.text.count(u'\n') + 1));
-        std::printf("%-14s %12s %12s %10s %14s %10s %14s %8s\n", "", "Velmor", "target", "", "QTextEdit",
-                    "ratio", "QPlainTextEdit", "ratio");
-        // Targets are set for 50 MB; smaller documents are held to the same limits.
-        for (const Target &target : targets) {
-            const QString key = QString::fromLatin1(target.figure);
-            double mine = velmor.value(key, -1);
-            double theirs = edit.value(key, -1);
-            double plains = plain.value(key, -1);
-            double limit = target.limit;
-            if (key == u"peak") {
-                mine /= megabytes;
-                theirs /= megabytes;
-                plains /= megabytes;
+        std::printf("\n%s (%.1f MB, %lld lines%s)\n", document.name, megabytes, static_cast<long long>(lines),
+                    runs > 1 ? qPrintable(QStringLiteral(", medians of %1 runs").arg(runs)) : "");
+        std::printf("%-13s %11s %11s %-7s %14s %8s %14s %8s\n", "", "Velmor", "target", "", "QTextEdit", "ratio",
+                    "QPlainTextEdit", "ratio");
+        const auto shown = [&document, alone](const Figures &figures, const QString &key) -> QString {
+            if (!document.stock || alone)
+                return QStringLiteral("-");
+            if (figures.isEmpty())
+                return QStringLiteral("> %1 s").arg(document.stock_limit / 1000);
+            return QString::number(figures.value(key, -1), 'f', 2);
+        };
+        for (const char *name : figure_order) {
+            const QString key = QString::fromLatin1(name);
+            if (!velmor.contains(key))
+                continue;
+            const bool peak = key == u"peak";
+            const double scale = peak ? megabytes : 1;
+            const double mine = velmor.value(key) / scale;
+            Figures edit_scaled = edit;
+            Figures plain_scaled = plain;
+            if (peak) {
+                for (Figures *f : {&edit_scaled, &plain_scaled}) {
+                    if (f->contains(key))
+                        (*f)[key] /= megabytes;
+                }
             }
-            const bool met = mine >= 0 && mine <= limit;
+            // A 10 MB document is held to the better of the stock widgets; the others to
+            // their own targets.
+            double limit = document.targets.value(key, -1);
+            if (document.targets.isEmpty()) {
+                limit = std::min(edit_scaled.value(key, 1e300), plain_scaled.value(key, 1e300));
+            } else if (limit < 0) {
+                continue;
+            }
+            const bool met = mine <= limit;
             all_met = all_met && met;
-            std::printf("%-14s %9.2f %-2s %9.2f %-2s %-10s %11.2f %-2s %7.2fx %11.2f %-2s %7.2fx\n", target.figure,
-                        mine, key == u"peak" ? "x" : target.unit, limit, key == u"peak" ? "x" : target.unit,
-                        met ? "met" : "MISSED", theirs, key == u"peak" ? "x" : target.unit,
-                        mine > 0 ? theirs / mine : 0.0, plains, key == u"peak" ? "x" : target.unit,
-                        mine > 0 ? plains / mine : 0.0);
+            const char *unit = peak ? "x" : "ms";
+            std::printf("%-13s %8.2f %-2s %8.2f %-2s %-7s %11s %-2s %7.2fx %11s %-2s %7.2fx\n", name, mine, unit, limit,
+                        unit, met ? "met" : "MISSED", qPrintable(shown(edit_scaled, key)), unit,
+                        edit_scaled.contains(key) && mine > 0 ? edit_scaled.value(key) / mine : 0.0,
+                        qPrintable(shown(plain_scaled, key)), unit,
+                        plain_scaled.contains(key) && mine > 0 ? plain_scaled.value(key) / mine : 0.0);
         }
     }
     std::printf("\n%s\n", all_met ? "Every target met." : "Some targets missed.");

@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_BUILD_DIR:-$root/build}"
 VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/build.sh" velmor >/dev/null
 
 work="$(mktemp -d)"
 pids=()

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs, through apt-get, whatever Velmor needs to build, run and test that is not there yet.
+# Installs, through apt-get, whatever Velmor needs to build and run that is not there yet; with
+# --tests, what its tests need as well; and the packages named in $VELMOR_EXTRA_PACKAGES.
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth)
+if [ "${1:-}" = --tests ]; then
+    # Font families made by several foundries, which the toolbar's font list must show once.
+    packages+=(fonts-dejavu-core fonts-urw-base35)
+fi
 if [ "${VELMOR_EXTRA_PACKAGES:-}" != "" ]; then
     read -r -a extra <<< "$VELMOR_EXTRA_PACKAGES"
     packages+=("${extra[@]}")

@@ -335,7 +335,7 @@ void TestAccessibility::keyboard_reaches_every_toolbar_control()
     QCOMPARE(announced(QApplication::focusWidget()), u"Button: Trouver"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(announced(QApplication::focusWidget()), u"Button: H"_s);
-    QCOMPARE(editor->text->toPlainText(), QString());
+    QCOMPARE(editor->text->content(), QString());
 }
 
 void TestAccessibility::keyboard_reaches_the_menus()

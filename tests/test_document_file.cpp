@@ -124,8 +124,8 @@ void TestDocumentFile::writes_then_reads_back_data()
     QTest::newRow("empty last line") << u"un\n"_s << LineEnding::Lf << "un\n\n"_ba;
     QTest::newRow("unusual characters") << mixed << LineEnding::CrLf
                                         << QByteArray::fromHex("EF BB BF C3 89 74 C3 A9 C2 A0 E2 80 A8 F0 9F 98 80 0D 0A");
-    // Big texts are written in pieces of 2^20 units; a surrogate pair straddles the first
-    // boundary and must still come out as one 4-byte character.
+    // Big texts are written in pieces of 2^20 bytes; a 4-byte character straddles the first
+    // boundary and must still come out whole.
     const qsizetype piece = 1 << 20;
     QTest::newRow("big, pair across a piece boundary")
         << QString(piece - 1, u'a') + from_code_points(U"\U0001F600") << LineEnding::CrLf
@@ -142,7 +142,7 @@ void TestDocumentFile::writes_then_reads_back()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
 
-    const WriteResult written = DocumentFile::write(path, text, ending);
+    const WriteResult written = DocumentFile::write(path, text.toUtf8(), ending);
     QVERIFY2(written.ok, qPrintable(written.error));
     QVERIFY(written.error.isEmpty());
     QCOMPARE(bytes_on_disk(path), bytes);
@@ -150,7 +150,7 @@ void TestDocumentFile::writes_then_reads_back()
 
     const ReadResult read = DocumentFile::read(path);
     QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(read.text, text);
+    QCOMPARE(read.text, text.toUtf8());
 }
 
 void TestDocumentFile::last_line_end_of_a_file_closes_the_document_data()
@@ -179,7 +179,7 @@ void TestDocumentFile::last_line_end_of_a_file_closes_the_document()
     QVERIFY(put_bytes(path, bytes));
     const ReadResult read = DocumentFile::read(path);
     QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(read.text, text);
+    QCOMPARE(read.text, text.toUtf8());
 }
 
 void TestDocumentFile::replaces_existing_file()
@@ -189,7 +189,7 @@ void TestDocumentFile::replaces_existing_file()
     const QString path = dir.filePath(u"note.txt"_s);
     QVERIFY(put_bytes(path, QByteArray(10000, 'o')));
 
-    const WriteResult written = DocumentFile::write(path, u"court"_s, LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "court", LineEnding::Lf);
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(bytes_on_disk(path), "court\n"_ba);
     QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
@@ -204,7 +204,7 @@ void TestDocumentFile::saving_through_a_link_replaces_the_file_it_names()
     QVERIFY(put_bytes(file, "ancien\n"_ba));
     QVERIFY(QFile::link(file, link));
 
-    const WriteResult written = DocumentFile::write(link, u"nouveau"_s, LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(link, "nouveau", LineEnding::Lf);
     QVERIFY2(written.ok, qPrintable(written.error));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(bytes_on_disk(file), "nouveau\n"_ba);
@@ -236,7 +236,7 @@ void TestDocumentFile::refuses_unwritable_target()
     const QStringList before = entries(dir);
 
     const QString path = dir.filePath(relative_path);
-    const WriteResult written = DocumentFile::write(path, u"nouveau"_s, LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
     QVERIFY(!written.ok);
     QCOMPARE(written.error, u"Impossible d'enregistrer le fichier « %1 » : %2"_s.arg(path, reason));
 
@@ -265,7 +265,7 @@ void TestDocumentFile::failed_write_keeps_old_file()
     limited.rlim_cur = 4096;
     const auto previous_handler = std::signal(SIGXFSZ, [](int) {});
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const WriteResult written = DocumentFile::write(path, QString(64 * 1024, u'x'), LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, QByteArray(64 * 1024, 'x'), LineEnding::Lf);
     const int restored = setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous_handler);
     QCOMPARE(restored, 0);
@@ -446,8 +446,8 @@ void TestDocumentFile::reads_a_file_that_reports_no_size()
 #else
     const ReadResult read = DocumentFile::read(u"/proc/self/status"_s);
     QVERIFY2(read.ok, qPrintable(read.error));
-    QVERIFY2(read.text.startsWith(u"Name:"_s), qPrintable(read.text));
-    QVERIFY(read.text.contains(u"\nPid:"_s));
+    QVERIFY2(read.text.startsWith("Name:"), read.text.constData());
+    QVERIFY(read.text.contains("\nPid:"));
 #endif
 }
 
@@ -463,7 +463,7 @@ void TestDocumentFile::the_new_name_is_synced_with_its_folder()
 
     watched_target = path;
     target_at_folder_sync.clear();
-    const WriteResult written = DocumentFile::write(path, u"nouveau"_s, LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
     watched_target.clear();
     QVERIFY2(written.ok, qPrintable(written.error));
     QVERIFY2(target_at_folder_sync.contains("nouveau\n"_ba), "the folder was not synced after the rename");

@@ -1,9 +1,24 @@
-#include "document/edit_history.h"
+#include "document/model/edit_history.h"
 
 #include <QTest>
 
 using Kind = TextEdit::Kind;
 using Grouping = EditHistory::Grouping;
+
+namespace {
+
+// An insertion holds no bytes while it stands; a deletion holds what it took away.
+TextEdit typed(qsizetype pos, qsizetype length)
+{
+    return TextEdit{Kind::Insert, pos, length, {}};
+}
+
+TextEdit erased(qsizetype pos, const QByteArray &bytes)
+{
+    return TextEdit{Kind::Delete, pos, bytes.size(), bytes};
+}
+
+} // namespace
 
 class TestEditHistory : public QObject {
     Q_OBJECT
@@ -17,41 +32,42 @@ private slots:
     void same_step_edits_undo_together();
     void a_new_edit_after_undo_drops_the_redo_steps();
     void undo_and_redo_with_nothing_do_nothing();
-    void big_texts_come_back_exactly_data();
-    void big_texts_come_back_exactly();
-    void typing_never_joins_a_big_edit();
+    void past_its_budget_the_oldest_steps_go_first();
+    void the_latest_step_stays_whatever_it_holds();
+    void bytes_taken_over_by_an_undo_count_too();
 };
 
 void TestEditHistory::typing_on_runs_into_one_step()
 {
     EditHistory history;
-    history.record({Kind::Insert, 0, QStringLiteral("a")}, Grouping::Continue);
-    history.record({Kind::Insert, 1, QStringLiteral("b")}, Grouping::Continue);
-    history.record({Kind::Insert, 2, QStringLiteral("c")}, Grouping::Continue);
+    history.record(typed(0, 1), Grouping::Continue);
+    history.record(typed(1, 1), Grouping::Continue);
+    history.record(typed(2, 2), Grouping::Continue);
     QCOMPARE(history.undo_depth(), size_t(1));
     const auto *step = history.undo();
     QVERIFY(step);
-    QCOMPARE(*step, (EditHistory::Step{{Kind::Insert, 0, QStringLiteral("abc")}}));
+    QCOMPARE(*step, (EditHistory::Step{typed(0, 4)}));
+    QCOMPARE(history.bytes(), qsizetype(0));
 }
 
 void TestEditHistory::switching_between_inserting_and_deleting_starts_a_step_data()
 {
-    QTest::addColumn<int>("second_kind");
+    QTest::addColumn<bool>("deleting");
     QTest::addColumn<qsizetype>("second_pos");
     QTest::addColumn<int>("steps");
-    QTest::newRow("backspace after typing") << int(Kind::Delete) << qsizetype(1) << 2;
-    QTest::newRow("typing elsewhere") << int(Kind::Insert) << qsizetype(7) << 2;
-    QTest::newRow("typing on") << int(Kind::Insert) << qsizetype(2) << 1;
+    QTest::newRow("backspace after typing") << true << qsizetype(1) << 2;
+    QTest::newRow("typing elsewhere") << false << qsizetype(7) << 2;
+    QTest::newRow("typing on") << false << qsizetype(2) << 1;
 }
 
 void TestEditHistory::switching_between_inserting_and_deleting_starts_a_step()
 {
-    QFETCH(int, second_kind);
+    QFETCH(bool, deleting);
     QFETCH(qsizetype, second_pos);
     QFETCH(int, steps);
     EditHistory history;
-    history.record({Kind::Insert, 0, QStringLiteral("ab")}, Grouping::Continue);
-    history.record({static_cast<Kind>(second_kind), second_pos, QStringLiteral("x")}, Grouping::Continue);
+    history.record(typed(0, 2), Grouping::Continue);
+    history.record(deleting ? erased(second_pos, "x") : typed(second_pos, 1), Grouping::Continue);
     QCOMPARE(history.undo_depth(), size_t(steps));
 }
 
@@ -59,31 +75,32 @@ void TestEditHistory::backspace_and_delete_runs_merge()
 {
     EditHistory history;
     // Backspace three times from offset 5 over "cde", then Delete twice at 2 over "fg".
-    history.record({Kind::Delete, 4, QStringLiteral("e")}, Grouping::Continue);
-    history.record({Kind::Delete, 3, QStringLiteral("d")}, Grouping::Continue);
-    history.record({Kind::Delete, 2, QStringLiteral("c")}, Grouping::Continue);
-    history.record({Kind::Delete, 2, QStringLiteral("f")}, Grouping::Continue);
-    history.record({Kind::Delete, 2, QStringLiteral("g")}, Grouping::Continue);
+    history.record(erased(4, "e"), Grouping::Continue);
+    history.record(erased(3, "d"), Grouping::Continue);
+    history.record(erased(2, "c"), Grouping::Continue);
+    history.record(erased(2, "f"), Grouping::Continue);
+    history.record(erased(2, "g"), Grouping::Continue);
     QCOMPARE(history.undo_depth(), size_t(1));
-    QCOMPARE(*history.undo(), (EditHistory::Step{{Kind::Delete, 2, QStringLiteral("cdefg")}}));
+    QCOMPARE(history.bytes(), qsizetype(5));
+    QCOMPARE(*history.undo(), (EditHistory::Step{erased(2, "cdefg")}));
 }
 
 void TestEditHistory::a_closed_step_is_never_extended()
 {
     EditHistory history;
-    history.record({Kind::Insert, 0, QStringLiteral("a")}, Grouping::Continue);
+    history.record(typed(0, 1), Grouping::Continue);
     history.close_step();
-    history.record({Kind::Insert, 1, QStringLiteral("b")}, Grouping::Continue);
-    history.record({Kind::Insert, 2, QStringLiteral("c")}, Grouping::NewStep);
+    history.record(typed(1, 1), Grouping::Continue);
+    history.record(typed(2, 1), Grouping::NewStep);
     QCOMPARE(history.undo_depth(), size_t(3));
 }
 
 void TestEditHistory::same_step_edits_undo_together()
 {
     EditHistory history;
-    history.record({Kind::Delete, 0, QStringLiteral("old")}, Grouping::NewStep);
-    history.record({Kind::Insert, 0, QStringLiteral("new")}, Grouping::SameStep);
-    history.record({Kind::Insert, 3, QStringLiteral("x")}, Grouping::Continue);
+    history.record(erased(0, "old"), Grouping::NewStep);
+    history.record(typed(0, 3), Grouping::SameStep);
+    history.record(typed(3, 1), Grouping::Continue);
     QCOMPARE(history.undo_depth(), size_t(2));
     history.undo();
     const auto *step = history.undo();
@@ -94,16 +111,16 @@ void TestEditHistory::same_step_edits_undo_together()
 void TestEditHistory::a_new_edit_after_undo_drops_the_redo_steps()
 {
     EditHistory history;
-    history.record({Kind::Insert, 0, QStringLiteral("a")}, Grouping::NewStep);
-    history.record({Kind::Insert, 1, QStringLiteral("b")}, Grouping::NewStep);
+    history.record(typed(0, 1), Grouping::NewStep);
+    history.record(erased(1, "gone"), Grouping::NewStep);
     history.undo();
-    QVERIFY(history.can_redo());
-    history.record({Kind::Insert, 1, QStringLiteral("c")}, Grouping::Continue);
-    QVERIFY(!history.can_redo());
+    history.record(typed(1, 1), Grouping::Continue);
     QVERIFY(!history.redo());
     QCOMPARE(history.undo_depth(), size_t(2));
+    // The dropped step's bytes are no longer held.
+    QCOMPARE(history.bytes(), qsizetype(0));
     // The undone step is not reopened by typing after the undo.
-    QCOMPARE(*history.undo(), (EditHistory::Step{{Kind::Insert, 1, QStringLiteral("c")}}));
+    QCOMPARE(*history.undo(), (EditHistory::Step{typed(1, 1)}));
 }
 
 void TestEditHistory::undo_and_redo_with_nothing_do_nothing()
@@ -111,55 +128,57 @@ void TestEditHistory::undo_and_redo_with_nothing_do_nothing()
     EditHistory history;
     QVERIFY(!history.undo());
     QVERIFY(!history.redo());
-    history.record({Kind::Insert, 0, QStringLiteral("a")}, Grouping::NewStep);
+    history.record(typed(0, 1), Grouping::NewStep);
     QVERIFY(history.undo());
     QVERIFY(!history.undo());
     QVERIFY(history.redo());
     QVERIFY(!history.redo());
 }
 
-void TestEditHistory::big_texts_come_back_exactly_data()
+void TestEditHistory::past_its_budget_the_oldest_steps_go_first()
 {
-    QTest::addColumn<QString>("chars");
-    QTest::addColumn<bool>("packed");
-    const QString line = QStringLiteral("l\u00e9t\u00e9\u00a0\tna\u00efve \U0001F600 \uFFFE\n");
-    QTest::newRow("small") << line << false;
-    QTest::newRow("big") << line.repeated(10000) << true;
-    QTest::newRow("big, byte order mark first") << QChar(0xFEFF) + line.repeated(10000) << true;
-    // UTF-8 cannot carry a lone surrogate: such a text stays as it is.
-    QTest::newRow("big, lone surrogate") << line.repeated(10000) + QChar(0xD800) << false;
-    QTest::newRow("big, lone low surrogate first") << QChar(0xDC00) + line.repeated(10000) << false;
+    EditHistory history(10);
+    history.record(erased(0, "aaaa"), Grouping::NewStep);
+    history.record(erased(0, "bbbb"), Grouping::NewStep);
+    QCOMPARE(history.undo_depth(), size_t(2));
+    history.record(erased(0, "cccc"), Grouping::NewStep);
+    // Twelve bytes were too many: the oldest step went.
+    QCOMPARE(history.undo_depth(), size_t(2));
+    QCOMPARE(history.bytes(), qsizetype(8));
+    QCOMPARE(history.undo()->front().text, QByteArray("cccc"));
+    QCOMPARE(history.undo()->front().text, QByteArray("bbbb"));
+    QVERIFY(!history.undo());
 }
 
-void TestEditHistory::big_texts_come_back_exactly()
+void TestEditHistory::the_latest_step_stays_whatever_it_holds()
 {
-    QFETCH(QString, chars);
-    QFETCH(bool, packed);
-    EditHistory history;
-    history.record(TextEdit::of(Kind::Insert, 3, chars), Grouping::NewStep);
-    const EditHistory::Step *step = history.undo();
-    QVERIFY(step);
-    QCOMPARE(step->size(), size_t(1));
-    const TextEdit &edit = step->front();
-    QCOMPARE(edit.packed.isEmpty(), !packed);
-    QCOMPARE(edit.size(), chars.size());
-    QCOMPARE(edit.pos, qsizetype(3));
-    QCOMPARE(edit.chars(), chars);
+    EditHistory history(10);
+    history.record(typed(0, 3), Grouping::NewStep);
+    history.record(erased(0, QByteArray(50, 'z')), Grouping::NewStep);
+    QCOMPARE(history.undo_depth(), size_t(1));
+    QCOMPARE(history.undo()->front().text, QByteArray(50, 'z'));
 }
 
-void TestEditHistory::typing_never_joins_a_big_edit()
+void TestEditHistory::bytes_taken_over_by_an_undo_count_too()
 {
-    EditHistory history;
-    const QString big(100000, u'x');
-    history.record(TextEdit::of(Kind::Insert, 0, big), Grouping::Continue);
-    history.record({Kind::Insert, big.size(), QStringLiteral("y")}, Grouping::Continue);
-    const EditHistory::Step *step = history.undo();
-    QVERIFY(step);
-    QCOMPARE(step->size(), size_t(1));
-    QCOMPARE(step->front().chars(), QStringLiteral("y"));
-    step = history.undo();
-    QVERIFY(step);
-    QCOMPARE(step->front().chars(), big);
+    EditHistory history(10);
+    history.record(typed(0, 4), Grouping::NewStep);
+    history.record(typed(4, 4), Grouping::NewStep);
+    history.record(typed(8, 4), Grouping::NewStep);
+    QCOMPARE(history.bytes(), qsizetype(0));
+    // Undoing an insertion hands its bytes to the step, as the document does.
+    for (int i = 0; i < 3; ++i) {
+        EditHistory::Step *step = history.undo();
+        QVERIFY(step);
+        const qsizetype before = EditHistory::bytes_of(*step);
+        step->front().text = QByteArray(4, 'x');
+        history.settle(*step, before);
+    }
+    // The redo steps held twelve bytes: the one to be redone last went, the next one stayed.
+    QCOMPARE(history.bytes(), qsizetype(8));
+    QVERIFY(history.redo());
+    QVERIFY(history.redo());
+    QVERIFY(!history.redo());
 }
 
 QTEST_APPLESS_MAIN(TestEditHistory)

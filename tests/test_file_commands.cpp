@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -61,6 +62,8 @@ private slots:
     void a_file_changed_on_disk_is_not_overwritten_silently();
     void a_dropped_file_opens_as_ctrl_o_would_data();
     void a_dropped_file_opens_as_ctrl_o_would();
+    void dropping_on_the_text_area_opens_the_first_file_data();
+    void dropping_on_the_text_area_opens_the_first_file();
 };
 
 // command: "new", "open" or "quit"; with a modified document that has a file or not.
@@ -102,7 +105,7 @@ void TestFileCommands::the_question_guards_every_command()
     }
     f.type(QStringLiteral("changed "));
     QTRY_VERIFY(f.editor->is_modified);
-    const QString before = f.editor->text->content().toString();
+    const QString before = f.editor->text->content();
 
     f.answers->question_answers.enqueue(answer);
     if (save_dialog_answered)
@@ -747,7 +750,7 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
         f.type(QStringLiteral("+"));
         QTRY_VERIFY(f.editor->is_modified);
     }
-    const QString before = f.editor->text->content().toString();
+    const QString before = f.editor->text->content();
     const QString title = f.title();
 
     f.answers->question_answers.enqueue(answer);
@@ -767,6 +770,53 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
         QCOMPARE(f.editor->is_modified, modified);
         QCOMPARE(f.title(), title);
     }
+}
+
+void TestFileCommands::dropping_on_the_text_area_opens_the_first_file_data()
+{
+    QTest::addColumn<QStringList>("addresses");  // "FILE" stands for the dropped file
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a file") << QStringList{QStringLiteral("FILE")} << true;
+    QTest::newRow("a web address, then a file")
+        << QStringList{QStringLiteral("https://example.org/lettre.txt"), QStringLiteral("FILE")} << true;
+    QTest::newRow("web addresses only") << QStringList{QStringLiteral("https://example.org/lettre.txt")} << false;
+}
+
+// As a file manager drops: the addresses as URLs and as text; the text is never typed in.
+void TestFileCommands::dropping_on_the_text_area_opens_the_first_file()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, opened);
+
+    EditorFixture f;
+    const QString dropped = f.path(QStringLiteral("dropped.txt"));
+    EditorFixture::write_bytes(dropped, "lâché\n");
+    f.type(QStringLiteral("avant"));
+    QTRY_VERIFY(f.editor->is_modified);
+    f.answers->question_answers.enqueue(Answer::No);
+
+    QList<QUrl> urls;
+    for (const QString &address : addresses)
+        urls.append(address == u"FILE" ? QUrl::fromLocalFile(dropped) : QUrl(address));
+    QMimeData mime;
+    mime.setUrls(urls);
+    QStringList as_text;
+    for (const QUrl &url : urls)
+        as_text.append(url.toString());
+    mime.setText(as_text.join(u'\n'));
+    QWidget *target = f.editor->text->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.answers->count(QStringLiteral("question")), opened ? 1 : 0);
+    QCOMPARE(f.answers->count(QStringLiteral("open")), 0);
+    QCOMPARE(f.editor->text->content(), opened ? QStringLiteral("lâché") : QStringLiteral("avant"));
+    QCOMPARE(f.editor->current_file, opened ? std::optional<QString>(dropped) : std::nullopt);
+    QCOMPARE(f.editor->is_modified, !opened);
 }
 
 QTEST_MAIN(TestFileCommands)

@@ -135,14 +135,15 @@ void TestFindReplace::find_marks_every_occurrence_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("marked");
 
-    QTest::newRow("case and accents count") << u"Le l\u00e9 le"_s << u"le"_s << u"[6,8)"_s;
+    // Offsets count the bytes of UTF-8.
+    QTest::newRow("case and accents count") << u"Le l\u00e9 le"_s << u"le"_s << u"[7,9)"_s;
     QTest::newRow("back to back") << u"aaaa"_s << u"aa"_s << u"[0,4)"_s;
     QTest::newRow("no overlap") << u"aaa"_s << u"aa"_s << u"[0,2)"_s;
     QTest::newRow("apart") << u"aa aa"_s << u"aa"_s << u"[0,2) [3,5)"_s;
     QTest::newRow("blanks as typed") << u"a b  c"_s << u"  "_s << u"[3,5)"_s;
     QTest::newRow("across a line end") << u"ab\ncd"_s << u"b\nc"_s << u"[1,4)"_s;
     QTest::newRow("beyond U+FFFF") << u"\U0001F600x-\U0001F600x"_s << u"\U0001F600x"_s
-                                   << u"[0,3) [4,7)"_s;
+                                   << u"[0,5) [6,11)"_s;
     QTest::newRow("into the closing line end") << u"ab\nab"_s << u"b\n"_s << u"[1,3) [4,6)"_s;
     QTest::newRow("no match") << u"abc"_s << u"x"_s << QString();
 }
@@ -187,10 +188,7 @@ void TestFindReplace::find_again_clears_earlier_marks()
 void TestFindReplace::find_leaves_cursor_selection_and_state()
 {
     start_with(u"abc abc\nabc"_s);
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(5);
-    cursor.setPosition(2, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(2, 5);
     const size_t depth = editor->text->history().undo_depth();
 
     dialog->find_entry->setText(u"bc"_s);
@@ -280,7 +278,7 @@ void TestFindReplace::replace_rewrites_whole_text_data()
 
     QTest::newRow("match") << u"o"_s << 1;
     QTest::newRow("no match") << u"zz"_s << 1;
-    // Big enough for the display to be let go before the new text is made.
+    // A big text, replaced whole.
     QTest::newRow("big, match") << u"o"_s << 20000;
     QTest::newRow("big, no match") << u"zz"_s << 20000;
 }
@@ -303,13 +301,6 @@ void TestFindReplace::replace_rewrites_whole_text()
 
     QCOMPARE(editor->text->full_text(), result + u'\n');
     QCOMPARE(editor->text->index_end().line, 2 * copies + 1);
-    // The display holds the new text too, each line end as a separator.
-    QString shown = editor->text->document()->toRawText();
-    for (QChar &c : shown) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u'\n';
-    }
-    QCOMPARE(shown, result);
     QCOMPARE(spans(*editor->text, u"bold"_s), QString());
     QCOMPARE(spans(*editor->text, u"found"_s), QString());
     QCOMPARE(editor->text->history().undo_depth(), depth + 2);

@@ -1,12 +1,11 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
+#include "support/text_area_probe.h"
 
 #include <QFile>
 #include <QFontInfo>
 #include <QTemporaryDir>
-#include <QAbstractTextDocumentLayout>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextLayout>
 
 namespace {
@@ -132,10 +131,7 @@ TestFormatting::Persisted TestFormatting::persisted() const
 
 void TestFormatting::select(qsizetype from, qsizetype to)
 {
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(static_cast<int>(from));
-    cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(to, from);
 }
 
 void TestFormatting::run(const QString &command)
@@ -371,11 +367,8 @@ void TestFormatting::display_follows_ranks()
     editor->toggle_bold();
     editor->toggle_italic();
     editor->toggle_underline();
-    editor->text->document()->documentLayout()->blockBoundingRect(editor->text->document()->firstBlock());
-
-    const QTextBlock block = editor->text->document()->firstBlock();
     bool seen = false;
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : TextAreaProbe::layout(*editor->text, 0).formats()) {
         if (range.start > 5 || range.start + range.length <= 5)
             continue;
         seen = true;

@@ -45,7 +45,7 @@ void TestLineEndings::encodes_the_ending_it_is_given()
     QFETCH(LineEnding, ending);
     QFETCH(QByteArray, bytes);
 
-    QCOMPARE(TextFileFormat::encode(u"ab\nxy\n", ending), bytes);
+    QCOMPARE(TextFileFormat::encode("ab\nxy\n", ending), bytes);
 }
 
 void TestLineEndings::save_writes_the_native_ending()
@@ -55,7 +55,7 @@ void TestLineEndings::save_writes_the_native_ending()
     const QString path = dir.filePath(u"note.txt"_s);
 
     // The document's lines; the last line end written is its closing one.
-    const WriteResult written = DocumentFile::write(path, u"ab\nxy");
+    const WriteResult written = DocumentFile::write(path, "ab\nxy");
     QVERIFY2(written.ok, qPrintable(written.error));
 
     QFile file(path);

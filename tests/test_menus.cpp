@@ -185,10 +185,7 @@ void TestMenus::clipboard_entries_work_from_elsewhere()
     show_editor();
     QGuiApplication::clipboard()->setText(clipboard_before);
     editor->text->insert(TextPos{1, 0}, QStringLiteral("hello world!"));
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(6);
-    cursor.setPosition(11, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(11, 6);
     editor->size_box->lineEdit()->setFocus();
     QTRY_VERIFY(editor->size_box->lineEdit()->hasFocus());
 

@@ -128,7 +128,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     f.editor->text->setFocus();
     f.type(QStringLiteral("Ajouté : "));
     QTRY_VERIFY(f.editor->is_modified);
-    const QString text = f.editor->text->content().toString();
+    const QString text = f.editor->text->content();
     // The old text's last line end is the document's closing one: typing goes before it.
     QCOMPARE(text, QString::fromUtf8(old.chopped(1)) + QStringLiteral("Ajouté : "));
     const QString title = f.title();

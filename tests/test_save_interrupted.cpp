@@ -45,7 +45,7 @@ QByteArray read_all(const QString &path)
 // The child: saves the large document over `path` and reports how it went.
 int save_large_document(const char *path)
 {
-    const WriteResult written = DocumentFile::write(QFile::decodeName(path), new_text(), LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(QFile::decodeName(path), new_text().toUtf8(), LineEnding::Lf);
     if (!written.ok)
         std::fprintf(stderr, "%s\n", qPrintable(written.error));
     return written.ok ? 0 : 1;

@@ -1,6 +1,6 @@
 #include "support/editor_fixture.h"
 
-#include "document/word_count.h"
+#include "document/model/word_count.h"
 #include "ui/status_line.h"
 
 #include <QLabel>
@@ -43,7 +43,7 @@ void TestStatusLine::words_are_runs_of_non_white_space()
 {
     QFETCH(QString, text);
     QFETCH(int, words);
-    QCOMPARE(WordCount::count(text), qsizetype(words));
+    QCOMPARE(WordCount::count(text.toUtf8()), qsizetype(words));
 }
 
 void TestStatusLine::parts_follow_the_settings_data()
@@ -80,8 +80,8 @@ void TestStatusLine::typing_and_clicking_refresh_the_line()
     QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 2, Col 4 | Mots: 3"));
 
     // A click places the cursor: the line shows it on release.
-    const QRect first_line = f.editor->text->cursorRect(QTextCursor(f.editor->text->document()));
-    QTest::mouseClick(f.editor->text->viewport(), Qt::LeftButton, {}, first_line.center() + QPoint(1, 0));
+    const QRect first_line = f.editor->text->character_rect(0);
+    QTest::mouseClick(f.editor->text->viewport(), Qt::LeftButton, {}, QPoint(first_line.left() + 1, first_line.center().y()));
     QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 1, Col 0 | Mots: 3"));
 
     // Random edits: the count always equals a count from scratch of the whole text.

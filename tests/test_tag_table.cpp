@@ -1,4 +1,4 @@
-#include "document/tag_table.h"
+#include "document/model/tag_table.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "document/text_area.h"
-#include "document/word_count.h"
+#include "document/view/text_area.h"
+#include "document/model/word_count.h"
+#include "support/text_area_probe.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QTextBlock>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,17 +18,12 @@ QString full(const TextArea &area)
 
 void select(TextArea &area, qsizetype from, qsizetype to)
 {
-    QTextCursor cursor = area.textCursor();
-    cursor.setPosition(static_cast<int>(from));
-    cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
-    area.setTextCursor(cursor);
+    area.set_cursor(to, from);
 }
 
 void place_cursor(TextArea &area, qsizetype at)
 {
-    QTextCursor cursor = area.textCursor();
-    cursor.setPosition(static_cast<int>(at));
-    area.setTextCursor(cursor);
+    area.set_cursor(at, -1);
 }
 
 } // namespace
@@ -125,13 +120,22 @@ void TestTextArea::columns_count_characters_not_utf16_units()
 {
     const QString face = QString::fromUcs4(U"\U0001F600");
     area->insert(TextPos{1, 0}, QStringLiteral("a") + face + QStringLiteral("b\n") + face + QStringLiteral("c"));
-    QCOMPARE(area->pos_of(4), (TextPos{1, 3}));
+    // Offsets count the bytes of UTF-8: the face takes four.
+    QCOMPARE(area->pos_of(6), (TextPos{1, 3}));
     QCOMPARE(area->get(TextPos{1, 1}, TextPos{1, 2}), face);
     QCOMPARE(area->get(TextPos{2, 1}, TextPos{2, 2}), QStringLiteral("c"));
-    QCOMPARE(area->offset_of(TextPos{2, 1}), qsizetype(7));
+    QCOMPARE(area->offset_of(TextPos{2, 1}), qsizetype(11));
     // A column past the line's end stops at it; a line past the last one is the end.
-    QCOMPARE(area->offset_of(TextPos{1, 99}), qsizetype(4));
-    QCOMPARE(area->offset_of(TextPos{9, 0}), area->full_text().size());
+    QCOMPARE(area->offset_of(TextPos{1, 99}), qsizetype(6));
+    QCOMPARE(area->offset_of(TextPos{9, 0}), area->full_text().toUtf8().size());
+    // Moving along the line counts characters too, back and forth.
+    area->set_insert(TextPos{2, 0});
+    QTest::keyClick(area, Qt::Key_Right);
+    QCOMPARE(area->index_insert(), (TextPos{2, 1}));
+    area->set_insert(TextPos{1, 3});
+    QTest::keyClick(area, Qt::Key_Left);
+    QTest::keyClick(area, Qt::Key_Left);
+    QCOMPARE(area->index_insert(), (TextPos{1, 1}));
 }
 
 void TestTextArea::every_character_survives_as_it_was_given()
@@ -143,7 +147,7 @@ void TestTextArea::every_character_survives_as_it_was_given()
     QCOMPARE(area->index_end(), (TextPos{2, 0}));
 
     // Typing next to them leaves them alone.
-    place_cursor(*area, 3);
+    place_cursor(*area, area->offset_of(TextPos{1, 3}));
     QTest::keyClicks(area, QStringLiteral("XY"));
     QTest::keyClick(area, Qt::Key_Backspace);
     QCOMPARE(area->content(), QString(tricky).insert(3, u'X'));
@@ -220,10 +224,10 @@ void TestTextArea::paste_over_a_selection_is_one_step()
 void TestTextArea::copy_and_cut_give_the_real_characters()
 {
     area->insert(TextPos{1, 0}, QStringLiteral("a\u00A0b\u2029c"));
-    select(*area, 0, 5);
+    area->select(TextPos{1, 0}, TextPos{1, 5});
     QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\u00A0b\u2029c"));
-    select(*area, 1, 4);
+    area->select(TextPos{1, 1}, TextPos{1, 4});
     area->edit_cut();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\u00A0b\u2029"));
     QCOMPARE(area->content(), QStringLiteral("ac"));
@@ -404,7 +408,7 @@ void TestTextArea::the_word_count_always_equals_a_count_from_scratch()
             area->edit_redo();
             break;
         }
-        QCOMPARE(area->word_count(), WordCount::count(area->content()));
+        QCOMPARE(area->word_count(), WordCount::count(area->content().toUtf8()));
     }
 }
 
@@ -456,7 +460,7 @@ void TestTextArea::lines_no_tag_aligns_show_flush_left()
     QCOMPARE(area->line_alignment(3), Qt::AlignHCenter);
 
     // Everything rewritten, as Replace does: no line keeps the old alignment.
-    const QString all = area->content().toString();
+    const QString all = area->content();
     area->remove(TextPos{1, 0}, area->index_end());
     area->insert(TextPos{1, 0}, all);
     QVERIFY(area->tag_table().ranges(QStringLiteral("align_center")).empty());
@@ -490,7 +494,7 @@ void TestTextArea::a_click_in_the_padding_places_the_cursor()
     area->insert(TextPos{1, 0}, QStringLiteral("first line\nsecond line"));
     area->set_insert(TextPos{2, 3});
     // 10 pixels from the left edge: inside the 20-pixel padding, level with line 1.
-    const int y = area->viewport()->geometry().top() + area->cursorRect(QTextCursor(area->document())).center().y();
+    const int y = area->viewport()->geometry().top() + area->character_rect(0).center().y();
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(10, y));
     QCOMPARE(area->index_insert(), (TextPos{1, 0}));
 }
@@ -518,15 +522,17 @@ QString numbered_lines(int count)
     return lines.join(u'\n');
 }
 
+// Where the caret stands for `pos`, wherever the view is.
 int caret_y(TextArea &area, TextPos pos)
 {
-    area.set_insert(pos);
-    return area.cursorRect().center().y();
+    area.set_cursor(area.offset_of(pos), -1);
+    const QRect caret = area.cursor_rect();
+    return caret.top() + caret.height() / 2;
 }
 
 } // namespace
 
-// A big insertion shares display blocks between lines; a person still sees and handles lines.
+// Lines that came in together, as a file's do, are seen and handled as lines.
 void TestTextArea::lines_inserted_together_move_and_select_as_lines()
 {
     area->insert(TextPos{1, 0}, numbered_lines(40));
@@ -573,8 +579,7 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
     area->insert(TextPos{1, 0}, text);
     area->set_edit_modified(false);
     const size_t depth = area->history().undo_depth();
-    // The caret waits at the end of the line above, right before a line end that becomes a
-    // block break.
+    // The caret waits at the end of the line above, right before the justified line.
     area->set_insert(TextPos{4, 18});
     TagOptions justified;
     justified.justify = Justify::Full;
@@ -615,8 +620,7 @@ void TestTextArea::word_and_line_keys_stop_at_line_ends_data()
                                         << QStringLiteral("one\n  three four\n");
 }
 
-// Lines inserted together share a display block; Qt's word keys would run across their line
-// ends as if they were spaces.
+// Word keys stop at line ends, as if each line were a text of its own.
 void TestTextArea::word_and_line_keys_stop_at_line_ends()
 {
     QFETCH(int, key);
@@ -711,7 +715,7 @@ void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly_data()
 {
     QTest::addColumn<QString>("chars");
     const QString line = QStringLiteral("a\u00A0b\u2028c\u2029d e\uFDD0\uFFFC\uFEFF f\tg \U0001F600\n");
-    // Long enough to go into the display in several pieces, each buffer used more than once.
+    // Long enough for the counts on other threads.
     QTest::newRow("lines") << line.repeated(60000);
     QTest::newRow("with a lone surrogate") << line.repeated(60000) + QChar(0xDC00);
 }
@@ -726,30 +730,14 @@ void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly()
     const QString whole = QString(QStringLiteral("before")).insert(3, chars);
     QCOMPARE(area->content(), whole);
     QCOMPARE(area->index_end().line, static_cast<int>(whole.count(u'\n')) + 2);
-    QCOMPARE(area->word_count(), WordCount::count(whole));
-    // The display holds every character, piece after piece, each line end as a separator and
-    // what would break the layout as U+FFFD.
-    QString shown = area->document()->toRawText();
-    for (QChar &c : shown) {
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u'\n';
-    }
-    QString expected = whole;
-    for (QChar &c : expected) {
-        if (QStringView(u"\u2028\u2029\uFDD0\uFDD1\uFFFC").contains(c))
-            c = QChar::ReplacementCharacter;
-    }
-    QCOMPARE(shown, expected);
+    QCOMPARE(area->word_count(), WordCount::count(whole.toUtf8()));
 
-    area->set_base_font(QStringLiteral("DejaVu Serif"), 17);
     area->remove(TextPos{1, 0}, area->index_end());
     QCOMPARE(area->content(), QString());
     QCOMPARE(area->word_count(), qsizetype(0));
-    // Emptying the whole text keeps the base font for what comes next.
-    QCOMPARE(area->document()->defaultFont(), area->font());
     area->edit_undo();
     QCOMPARE(area->content(), whole);
-    QCOMPARE(area->word_count(), WordCount::count(whole));
+    QCOMPARE(area->word_count(), WordCount::count(whole.toUtf8()));
     area->edit_undo();
     QCOMPARE(area->content(), QStringLiteral("before"));
     area->edit_redo();

@@ -99,10 +99,7 @@ void TestTextEditor::display_changes_leave_the_document_unmodified()
     f.editor->update_title();
     const QString title = f.title();
 
-    QTextCursor cursor = f.editor->text->textCursor();
-    cursor.setPosition(0);
-    cursor.setPosition(2, QTextCursor::KeepAnchor);
-    f.editor->text->setTextCursor(cursor);
+    f.editor->text->set_cursor(2, 0);
     f.editor->toggle_bold();
     f.editor->set_alignment(QStringLiteral("center"));
     f.editor->current_size = QStringLiteral("20");

@@ -283,7 +283,7 @@ void TestTextFileFormat::decodes_exactly()
     const DecodeResult result = TextFileFormat::decode(bytes);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(result.error.isEmpty());
-    QCOMPARE(result.text, expected);
+    QCOMPARE(result.text, expected.toUtf8());
 }
 
 void TestTextFileFormat::refuses_invalid_data()
@@ -354,23 +354,24 @@ void TestTextFileFormat::round_trips()
 
     const DecodeResult decoded = TextFileFormat::decode(file);
     QVERIFY2(decoded.ok, qPrintable(decoded.error));
-    QCOMPARE(TextFileFormat::encode(QString(decoded.text + u'\n'), ending), saved);
+    QCOMPARE(TextFileFormat::encode(decoded.text + '\n', ending), saved);
 }
 
 void TestTextFileFormat::encodes_text_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("text");  // the document's UTF-8
     QTest::addColumn<LineEnding>("ending");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("no bom added") << from_code_points(U"\u00E9") << LineEnding::Lf << hex("C3 A9");
-    QTest::newRow("lone cr kept, lf") << from_code_points(U"a\rb") << LineEnding::Lf << hex("61 0D 62");
-    QTest::newRow("lone cr kept, crlf") << from_code_points(U"a\rb\n") << LineEnding::CrLf
-                                        << hex("61 0D 62 0D 0A");
-    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + u'a' << LineEnding::Lf
-                                         << hex("EF BF BD 61");
-    QTest::newRow("surrogates reversed") << QString(QChar(0xDE00)) + QChar(0xD83D) << LineEnding::Lf
+    QTest::newRow("no bom added") << hex("C3 A9") << LineEnding::Lf << hex("C3 A9");
+    QTest::newRow("lone cr kept, lf") << "a\rb"_ba << LineEnding::Lf << hex("61 0D 62");
+    QTest::newRow("lone cr kept, crlf") << "a\rb\n"_ba << LineEnding::CrLf << hex("61 0D 62 0D 0A");
+    // A lone surrogate, kept by the document in its three-byte form, has no UTF-8 form.
+    QTest::newRow("lone high surrogate") << hex("ED A0 BD 61") << LineEnding::Lf << hex("EF BF BD 61");
+    QTest::newRow("surrogates reversed") << hex("ED B8 80 ED A0 BD") << LineEnding::CrLf
                                          << hex("EF BF BD EF BF BD");
+    QTest::newRow("hangul beside a lone surrogate") << hex("ED 9F BF 0A ED BF BF") << LineEnding::CrLf
+                                                     << hex("ED 9F BF 0D 0A EF BF BD");
     // Long runs go sixteen units at a time: what stops a run must be found at every place.
     const QString run = u"abcdefghijklmnopqrstuvwxyz"_s;
     for (const qsizetype at : {qsizetype(0), qsizetype(7), qsizetype(15), qsizetype(16), qsizetype(25)}) {
@@ -382,16 +383,16 @@ void TestTextFileFormat::encodes_text_data()
             const QByteArray before = run.first(at).toLatin1();
             const QByteArray after = run.sliced(at + 1).toLatin1();
             QTest::addRow("%s at %lld of a run, lf", name, static_cast<long long>(at))
-                << text << LineEnding::Lf << before + hex(lf) + after;
+                << text.toUtf8() << LineEnding::Lf << before + hex(lf) + after;
             QTest::addRow("%s at %lld of a run, crlf", name, static_cast<long long>(at))
-                << text << LineEnding::CrLf << before + hex(crlf) + after;
+                << text.toUtf8() << LineEnding::CrLf << before + hex(crlf) + after;
         }
     }
 }
 
 void TestTextFileFormat::encodes_text()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(LineEnding, ending);
     QFETCH(QByteArray, bytes);
 
@@ -409,7 +410,7 @@ void TestTextFileFormat::big_inputs_agree_with_reference_data()
     QTest::newRow("fault in the second half") << qsizetype(4'000'000) << qsizetype(0);
 }
 
-// Big inputs are decoded in two halves at once; the seam must not show.
+// Big inputs cross the sixteen-byte fast path many times over, a fault anywhere in them.
 void TestTextFileFormat::big_inputs_agree_with_reference()
 {
     QFETCH(qsizetype, bad_at);
@@ -427,7 +428,7 @@ void TestTextFileFormat::big_inputs_agree_with_reference()
         QVERIFY(result.error.endsWith(QStringLiteral("à la position %1.").arg(reference.bad_offset)));
         return;
     }
-    QVERIFY(result.text.toUcs4() == with_unified_line_ends(reference.code_points));
+    QVERIFY(reference_read(result.text).code_points == with_unified_line_ends(reference.code_points));
 }
 
 void TestTextFileFormat::agrees_with_reference_on_generated_bytes()
@@ -452,12 +453,12 @@ void TestTextFileFormat::agrees_with_reference_on_generated_bytes()
         }
 
         ++accepted;
-        QVERIFY2(result.text.toUcs4() == with_unified_line_ends(reference.code_points), shown.constData());
+        QVERIFY2(reference_read(result.text).code_points == with_unified_line_ends(reference.code_points),
+                 shown.constData());
 
         QByteArray unified = bytes;
         unified.replace("\r\n", "\n").replace('\r', '\n');
-        QVERIFY2(TextFileFormat::encode(QString(result.text + u'\n'), LineEnding::Lf) == unified + '\n',
-                 shown.constData());
+        QVERIFY2(TextFileFormat::encode(result.text + '\n', LineEnding::Lf) == unified + '\n', shown.constData());
         QVERIFY2(TextFileFormat::decode(TextFileFormat::encode(result.text, LineEnding::CrLf)).text
                      == result.text,
                  shown.constData());

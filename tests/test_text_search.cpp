@@ -1,4 +1,4 @@
-#include "search/text_search.h"
+#include "document/model/text_search.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -19,12 +19,12 @@ void TestTextSearch::finds_like_index_of_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<qsizetype>("from");
-    QTest::addColumn<qsizetype>("found");
+    QTest::addColumn<qsizetype>("found");  // in bytes of UTF-8
 
     const QString run = u"abcdefghijklmnopqrstuvwxyz0123456789"_s;
     QTest::newRow("one character") << run << u"q"_s << qsizetype{0} << qsizetype{16};
-    QTest::newRow("last place of a block of eight") << run << u"hi"_s << qsizetype{0} << qsizetype{7};
-    QTest::newRow("first place of the next block") << run << u"ij"_s << qsizetype{0} << qsizetype{8};
+    QTest::newRow("last place of a block of sixteen") << run << u"pq"_s << qsizetype{0} << qsizetype{15};
+    QTest::newRow("first place of the next block") << run << u"qr"_s << qsizetype{0} << qsizetype{16};
     QTest::newRow("ends the text") << run << u"789"_s << qsizetype{0} << qsizetype{33};
     QTest::newRow("longer than a block") << run << u"defghijklmnopqrstu"_s << qsizetype{0} << qsizetype{3};
     QTest::newRow("first and last fit, middle not") << u"ab_d abcd"_s << u"abcd"_s << qsizetype{0} << qsizetype{5};
@@ -34,9 +34,9 @@ void TestTextSearch::finds_like_index_of_data()
     QTest::newRow("from past the end") << u"ab"_s << u"a"_s << qsizetype{5} << qsizetype{-1};
     QTest::newRow("longer than the text") << u"ab"_s << u"abc"_s << qsizetype{0} << qsizetype{-1};
     QTest::newRow("case counts") << u"Le LE le"_s << u"le"_s << qsizetype{0} << qsizetype{6};
-    QTest::newRow("accents count") << u"l\u00e9 le"_s << u"le"_s << qsizetype{0} << qsizetype{3};
-    QTest::newRow("no-break space is no space") << u"a\u00a0b a b"_s << u"a b"_s << qsizetype{0} << qsizetype{4};
-    QTest::newRow("beyond U+FFFF") << u"xx\U0001F600\U0001F601"_s << u"\U0001F601"_s << qsizetype{0} << qsizetype{4};
+    QTest::newRow("accents count") << u"l\u00e9 le"_s << u"le"_s << qsizetype{0} << qsizetype{4};
+    QTest::newRow("no-break space is no space") << u"a\u00a0b a b"_s << u"a b"_s << qsizetype{0} << qsizetype{5};
+    QTest::newRow("beyond U+FFFF") << u"xx\U0001F600\U0001F601"_s << u"\U0001F601"_s << qsizetype{0} << qsizetype{6};
     QTest::newRow("half of a pair") << u"\U0001F600"_s << u"\U0001F601"_s << qsizetype{0} << qsizetype{-1};
     QTest::newRow("empty text") << QString() << u"a"_s << qsizetype{0} << qsizetype{-1};
 }
@@ -48,7 +48,7 @@ void TestTextSearch::finds_like_index_of()
     QFETCH(qsizetype, from);
     QFETCH(qsizetype, found);
 
-    QCOMPARE(TextSearch::index_of(text, pattern, from), found);
+    QCOMPARE(TextSearch::index_of(text.toUtf8(), pattern.toUtf8(), from), found);
 }
 
 // A small alphabet makes near misses at every place of every block.
@@ -56,14 +56,14 @@ void TestTextSearch::agrees_with_index_of_on_random_texts()
 {
     QRandomGenerator random(7);
     for (int round = 0; round < 3000; ++round) {
-        QString text;
+        QByteArray text;
         for (quint32 i = random.bounded(120u); i > 0; --i)
-            text += QChar(u'a' + random.bounded(3u));
-        QString pattern;
+            text += static_cast<char>('a' + random.bounded(3u));
+        QByteArray pattern;
         for (quint32 i = 1 + random.bounded(random.bounded(8u) == 0 ? 20u : 4u); i > 0; --i)
-            pattern += QChar(u'a' + random.bounded(3u));
+            pattern += static_cast<char>('a' + random.bounded(3u));
         for (qsizetype from = 0; from <= text.size(); from += 1 + random.bounded(9u))
-            QCOMPARE(TextSearch::index_of(text, pattern, from), QStringView(text).indexOf(pattern, from));
+            QCOMPARE(TextSearch::index_of(text, pattern, from), QByteArrayView(text).indexOf(pattern, from));
     }
 }
 

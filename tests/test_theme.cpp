@@ -1,10 +1,13 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
+#include "ui/document_scroll_bar.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <iostream>
 #include <sstream>
@@ -91,6 +94,8 @@ private slots:
     void highlight_shows_through_selection();
     void failing_step_reports_one_line();
     void tool_button_hover_look();
+    void scrollbar_colours_data();
+    void scrollbar_colours();
 
 private:
     void set_theme(const QString &theme);
@@ -160,13 +165,10 @@ void TestTheme::compare(const Looks &actual, const Looks &expected)
 
 QRect TestTheme::text_rect(int from, int to) const
 {
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(from);
-    const QRect start = editor->text->cursorRect(cursor);
-    cursor.setPosition(to);
-    const QRect end = editor->text->cursorRect(cursor);
-    // Between the two carets, clear of their own pixels.
-    return QRect(QPoint(start.right() + 2, start.top()), QPoint(end.left() - 2, start.bottom()));
+    const QRect start = editor->text->character_rect(from);
+    const QRect end = editor->text->character_rect(to);
+    // Between the places of the two characters, clear of the caret's pixels.
+    return QRect(QPoint(start.left() + 3, start.top()), QPoint(end.left() - 2, start.bottom()));
 }
 
 void TestTheme::theme_colours_data()
@@ -224,16 +226,11 @@ void TestTheme::highlight_shows_through_selection()
 {
     show_editor();
     editor->text->insert(TextPos{1, 0}, QStringLiteral("MMMMMM WWWWWW"));
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(0);
-    cursor.setPosition(6, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(6, 0);
     answers->colour_answers.enqueue(QStringLiteral("#00ff00"));
     editor->toggle_highlight();
 
-    cursor.setPosition(0);
-    cursor.setPosition(13, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(13, 0);
 
     const QImage image = editor->text->viewport()->grab().toImage();
     QCOMPARE(dominant_colour(image, text_rect(0, 6)), QStringLiteral("#00ff00"));
@@ -286,6 +283,74 @@ void TestTheme::tool_button_hover_look()
     QTRY_VERIFY(bold->underMouse());
     QTRY_COMPARE(corner(bold), QStringLiteral("#e6e6e6"));
     QCOMPARE(corner(italic), QStringLiteral("#f5f5f5"));
+}
+
+void TestTheme::scrollbar_colours_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("trough");
+    QTest::addColumn<QString>("arrows");
+
+    // A height of 0 stands for the bar as the window lays it out.
+    QTest::newRow("start-up") << QString() << 0 << QStringLiteral("#f0f0f0") << QStringLiteral("#c1c1c1");
+    for (const int height : {0, 400, 40, 20, 6}) {
+        QTest::addRow("light, %d", height) << QStringLiteral("light") << height << QStringLiteral("#f0f0f0")
+                                           << QStringLiteral("#c1c1c1");
+        QTest::addRow("dark, %d", height) << QStringLiteral("dark") << height << QStringLiteral("#2b2b2b")
+                                          << QStringLiteral("#686868");
+    }
+}
+
+void TestTheme::scrollbar_colours()
+{
+    QFETCH(QString, theme);
+    QFETCH(int, height);
+    QFETCH(QString, trough);
+    QFETCH(QString, arrows);
+
+    // From the other theme, so that the colours must change; or as the window first shows.
+    if (!theme.isNull())
+        set_theme(theme == u"dark" ? QStringLiteral("light") : QStringLiteral("dark"));
+    show_editor();
+    set_theme(theme);
+    editor->text->insert(TextPos{1, 0}, QStringLiteral("ligne\n").repeated(300));
+    QTRY_VERIFY(editor->scroll_y->maximum() > 0);
+
+    // The window's bar shows the theme; a bar of its own, with the same colours, every size.
+    DocumentScrollBar alone;
+    QScrollBar *bar = editor->scroll_y;
+    if (height > 0) {
+        alone.set_colours(QColor(trough), QColor(arrows));
+        alone.setRange(0, 100);
+        alone.setValue(50);
+        alone.resize(editor->scroll_y->width(), height);
+        bar = &alone;
+    }
+    const QImage image = bar->grab().toImage();
+
+    // Flat: the trough and the arrows' colour, and no other, no shading anywhere.
+    QSet<QString> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(QColor(image.pixel(x, y)).name());
+    }
+    QVERIFY2(colours.size() <= 2 && colours.contains(trough),
+             qPrintable(QStringList(colours.cbegin(), colours.cend()).join(u' ')));
+    QCOMPARE(dominant_colour(image, image.rect()), trough);
+    // Each end shows its arrow, once there is room for one.
+    if (image.height() >= 20) {
+        const QRect top(0, 0, image.width(), image.width());
+        const QRect bottom(0, image.height() - image.width(), image.width(), image.width());
+        for (const QRect &end : {top, bottom}) {
+            bool arrow = false;
+            for (int y = end.top(); y <= end.bottom(); ++y) {
+                for (int x = end.left(); x <= end.right(); ++x)
+                    arrow = arrow || QColor(image.pixel(x, y)).name() == arrows;
+            }
+            QVERIFY(arrow);
+        }
+    }
 }
 
 QTEST_MAIN(TestTheme)

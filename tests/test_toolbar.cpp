@@ -5,9 +5,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -22,6 +24,10 @@ private slots:
     void button_texts_in_order();
     void size_list_entries();
     void font_list_entries();
+    void font_list_plain_names_data();
+    void font_list_plain_names();
+    void font_list_drops_generic_names_data();
+    void font_list_drops_generic_names();
     void typing_in_field_applies_nothing_data();
     void typing_in_field_applies_nothing();
     void pick_applies_both_fields_data();
@@ -154,6 +160,54 @@ void TestToolbar::font_list_entries()
     QCOMPARE(fonts->currentText(), QStringLiteral("Arial"));
     QCOMPARE(fonts->lineEdit()->text(), QStringLiteral("Arial"));
     QCOMPARE(editor->current_font, QStringLiteral("Arial"));
+}
+
+void TestToolbar::font_list_plain_names_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("foundries");
+
+    // fonts-urw-base35 installs its families as made by two or three foundries.
+    QTest::newRow("two foundries") << QStringLiteral("C059") << 2;
+    QTest::newRow("three foundries") << QStringLiteral("Nimbus Sans") << 3;
+    QTest::newRow("one foundry") << QStringLiteral("DejaVu Sans") << 1;
+}
+
+void TestToolbar::font_list_plain_names()
+{
+    QFETCH(QString, family);
+    QFETCH(int, foundries);
+
+    const QStringList installed = QFontDatabase::families();
+    const QStringList tagged = installed.filter(QRegularExpression(
+        QStringLiteral("^%1( \\[.*\\])?$").arg(QRegularExpression::escape(family))));
+    // fonts-urw-base35 and fonts-dejavu-core are among the test dependencies.
+    QVERIFY2(tagged.size() == foundries, qPrintable(QStringLiteral("installed: ") + tagged.join(QStringLiteral(", "))));
+
+    QStringList entries;
+    for (int i = 0; i < editor->font_box->count(); ++i)
+        entries.append(editor->font_box->itemText(i));
+    QCOMPARE(entries.count(family), 1);
+    for (const QString &entry : std::as_const(entries))
+        QVERIFY2(!entry.endsWith(u']'), qPrintable(entry));
+}
+
+void TestToolbar::font_list_drops_generic_names_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("monospace") << QStringLiteral("Monospace");
+    QTest::newRow("sans-serif") << QStringLiteral("Sans Serif");
+    QTest::newRow("serif") << QStringLiteral("Serif");
+}
+
+void TestToolbar::font_list_drops_generic_names()
+{
+    QFETCH(QString, name);
+
+    // fontconfig names a generic family, and Qt lists it beside the real ones.
+    QVERIFY(QFontDatabase::families().contains(name));
+    QCOMPARE(editor->font_box->findText(name, Qt::MatchExactly), -1);
 }
 
 void TestToolbar::typing_in_field_applies_nothing_data()
@@ -290,17 +344,13 @@ void TestToolbar::button_click_keeps_focus_and_selection()
     editor->text->insert(TextPos{1, 0}, QStringLiteral("one two three"));
     editor->text->setFocus();
     QTRY_VERIFY(editor->text->hasFocus());
-    QTextCursor cursor = editor->text->textCursor();
-    cursor.setPosition(4);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    editor->text->setTextCursor(cursor);
+    editor->text->set_cursor(7, 4);
 
     QTest::mouseClick(editor->bold_btn, Qt::LeftButton);
 
     QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{4, 7}}));
     QVERIFY(editor->text->hasFocus());
-    QCOMPARE(editor->text->textCursor().selectionStart(), 4);
-    QCOMPARE(editor->text->textCursor().selectionEnd(), 7);
+    QCOMPARE(editor->text->selection_range(), (TextArea::Selection{TextPos{1, 4}, TextPos{1, 7}}));
 }
 
 void TestToolbar::narrow_window_squeezes_last_control()

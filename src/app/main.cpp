@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 
 int main(int argc, char *argv[])
 {
@@ -11,14 +10,13 @@ int main(int argc, char *argv[])
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
     // Ties the windows to the installed launcher entry and gives them its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMOR_ID));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/velmor-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
     // The standard dialogs speak French like the rest of the window.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QtFrench::install(app);
 
     auto *editor = new TextEditor;

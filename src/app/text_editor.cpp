@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +159,12 @@ void TextEditor::_create_text_widget()
     text->bind(TextArea::Event::Modified, [this] { _on_modified(); });
     text->bind(TextArea::Event::KeyRelease, [this] { update_status(); });
     text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
+    // One document at a time: the first file dropped opens; addresses of anything else do nothing.
+    connect(text, &TextArea::files_dropped, this, [this](const QList<QUrl> &urls) {
+        const auto file = std::find_if(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+        if (file != urls.end())
+            open_dropped(file->toLocalFile());
+    });
 }
 
 void TextEditor::_create_statusbar()

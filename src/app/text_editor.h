@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
-#include "document/text_area.h"
+#include "document/view/text_area.h"
 #include "ui/dialogs.h"
 
 #include <QMainWindow>

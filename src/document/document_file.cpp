@@ -26,39 +26,39 @@ WriteResult write_failure(const QString &path, const QString &reason)
 
 ReadResult DocumentFile::read(const QString &path)
 {
-    const FileBytes file = FileReader::read(path, {largest_size, FileReader::available_memory()});
+    FileBytes file = FileReader::read(path, {largest_size, FileReader::available_memory()});
     if (!file.ok)
         return read_failure(path, file.reason);
 
-    DecodeResult decoded = TextFileFormat::decode(file.bytes);
+    DecodeResult decoded = TextFileFormat::decode(std::move(file.bytes));
     if (!decoded.ok)
         return read_failure(path, decoded.error);
 
     ReadResult result;
     result.ok = true;
     result.text = std::move(decoded.text);
-    if (result.text.endsWith(u'\n'))
+    if (result.text.endsWith('\n'))
         result.text.chop(1);
     result.stamp = file.stamp;
     return result;
 }
 
-WriteResult DocumentFile::write(const QString &path, QStringView text, LineEnding ending)
+WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
     SafeSave file(path);
     bool written = file.open();
     // Encoded and written a piece at a time: a big text never needs a second whole copy.
-    // A piece never ends between the two halves of a surrogate pair.
+    // A piece ends at the start of a character.
     constexpr qsizetype piece = 1 << 20;
     for (qsizetype at = 0; written && at < text.size();) {
         qsizetype end = std::min(text.size(), at + piece);
-        if (end < text.size() && end - at > 1 && text[end - 1].isHighSurrogate())
+        while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
             --end;
         written = file.write(TextFileFormat::encode(text.sliced(at, end - at), ending));
         at = end;
     }
     // The closing line end.
-    written = written && file.write(TextFileFormat::encode(u"\n", ending)) && file.commit();
+    written = written && file.write(TextFileFormat::encode("\n", ending)) && file.commit();
     if (!written)
         return write_failure(path, file.error());
 

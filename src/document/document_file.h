@@ -3,14 +3,15 @@
 #include "document/file_stamp.h"
 #include "document/text_file_format.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 #include <limits>
 
 struct ReadResult
 {
     bool ok = false;
-    QString text;
+    QByteArray text;  // UTF-8, line ends as '\n'
     QString error;
     // The file as it was read.
     FileStamp stamp;
@@ -31,11 +32,12 @@ struct WriteResult
 class DocumentFile
 {
 public:
-    // The most a document holds: the text view counts its positions in `int`.
+    // The most a document holds: its lines and columns are counted in `int`.
     static constexpr qint64 largest_size = std::numeric_limits<int>::max() - 1;
 
     static ReadResult read(const QString &path);
-    // The document `text` and its closing line end, replacing the file whole (see SafeSave).
-    static WriteResult write(const QString &path, QStringView text,
+    // The document `text` (UTF-8, line ends as '\n') and its closing line end, replacing the
+    // file whole (see SafeSave).
+    static WriteResult write(const QString &path, QByteArrayView text,
                              LineEnding ending = TextFileFormat::native_line_ending());
 };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <utility>
 
 namespace {
 
@@ -99,15 +100,13 @@ void FileController::open_dropped(const QString &path)
 void FileController::open_path(const QString &path)
 {
     std::optional<BusyCursor> busy(std::in_place);
-    const ReadResult read = DocumentFile::read(path);
+    ReadResult read = DocumentFile::read(path);
     if (!read.ok) {
         busy.reset();
         editor.dialogs().show_error(&editor, error_title, read.error);
         return;
     }
-    editor.text->remove(TextPos{1, 0}, editor.text->index_end());
-    editor.text->insert(TextPos{1, 0}, read.text);
-    editor.text->show_start();
+    editor.text->replace_all(std::move(read.text));
     editor.current_file = path;
     known = KnownFile{path, read.stamp};
     declare_unmodified();
@@ -156,7 +155,7 @@ void FileController::save(ChangedFile changed_file)
             return;
     }
     std::optional<BusyCursor> busy(std::in_place);
-    const WriteResult written = DocumentFile::write(path, editor.text->content());
+    const WriteResult written = DocumentFile::write(path, editor.text->document().view());
     busy.reset();
     if (!written.ok) {
         editor.dialogs().show_error(&editor, error_title, written.error);

@@ -20,7 +20,8 @@ struct FileBytes {
 class FileReader {
 public:
     // Opening a file takes up to this many bytes of memory per byte of the file at the
-    // moment of its peak (its bytes, the decoded text, the document, the undo history).
+    // moment of its peak: its bytes, the document, its line index and display; about 3 for
+    // ordinary text, more for a file of little else than line ends.
     static constexpr qint64 memory_per_byte = 8;
 
     struct Limits {

@@ -1,27 +1,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 
 enum class LineEnding { Lf, CrLf };
 
 struct DecodeResult
 {
     bool ok = false;
-    QString text;
+    QByteArray text;  // UTF-8, every line end as '\n'
     QString error;
 };
 
-// Bytes on disk <-> document text. The document always holds '\n' line ends;
-// everything else in the file is kept character for character.
+// Bytes on disk <-> document text. The document holds UTF-8 with '\n' line ends; everything
+// else in the file is kept byte for byte.
 class TextFileFormat
 {
 public:
-    // Strict UTF-8 -> document text with every line end as '\n'.
-    static DecodeResult decode(const QByteArray &bytes);
-    // Document text (line ends as '\n') -> file bytes, each '\n' written as `ending`.
-    static QByteArray encode(QStringView text, LineEnding ending);
+    // Strict UTF-8 -> document text with every line end as '\n'. The bytes are checked and
+    // their line ends made '\n' in place: a big file is never held twice.
+    static DecodeResult decode(QByteArray bytes);
+    // Document text (line ends as '\n') -> file bytes, each '\n' written as `ending`. A lone
+    // surrogate, which the document can hold but UTF-8 cannot, is written as U+FFFD.
+    static QByteArray encode(QByteArrayView text, LineEnding ending);
     // CrLf on Windows, Lf elsewhere.
     static LineEnding native_line_ending();
 };

@@ -1,6 +1,7 @@
 #include "search/find_replace_dialog.h"
 
 #include "app/text_editor.h"
+#include "document/model/utf8.h"
 #include "search/text_replace.h"
 #include "ui/accessibility.h"
 
@@ -109,7 +110,9 @@ void FindReplaceDialog::do_replace()
         return;
     // Rewritten whole even when nothing matched: the tags go and the change is two undo steps.
     // The closing line end stays where it is.
-    editor.text->rewrite([&find, &replacement](QStringView content) {
-        return TextReplace::replace_all(content, find, replacement);
+    const QByteArray find_bytes = Utf8::from_utf16(find);
+    const QByteArray replacement_bytes = Utf8::from_utf16(replacement);
+    editor.text->rewrite([&find_bytes, &replacement_bytes](QByteArrayView content) {
+        return TextReplace::replace_all(content, find_bytes, replacement_bytes);
     });
 }

@@ -1,11 +1,11 @@
 #include "ui/app_style.h"
 
 #include "app/text_editor.h"
+#include "ui/document_scroll_bar.h"
 #include "ui/theme_palette.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QScrollBar>
 #include <QStyleFactory>
 #include <iostream>
 #include <stdexcept>
@@ -82,14 +82,9 @@ void AppStyle::apply_theme(TextEditor &editor)
         styles.configure(QStringLiteral("TextArea.TFrame"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
         publish();
 
-        // The scrollbar is drawn by the widget theme: its palette carries the colours.
-        QScrollBar &scroll = require(editor.scroll_y, "scroll_y");
-        QPalette bar = scroll.palette();
-        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::AlternateBase})
-            bar.setColor(role, QColor(checked_colour(p.scrollbar_bg)));
-        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-            bar.setColor(role, QColor(checked_colour(p.scrollbar_fg)));
-        scroll.setPalette(bar);
+        // Background, border and trough in one colour, the arrows in the other.
+        require(qobject_cast<DocumentScrollBar *>(editor.scroll_y), "scroll_y")
+            .set_colours(QColor(checked_colour(p.scrollbar_bg)), QColor(checked_colour(p.scrollbar_fg)));
 
         TextArea &text = require(editor.text, "text");
         text.set_colours(TextArea::Colours{checked_colour(p.text_bg), p.fg, checked_colour(p.insertion_bg),

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QScrollBar>
 
-// The document's scrollbar. A big document's range grows with every line typed, but its
-// slider seldom moves by a whole pixel: the bar is drawn again only when what it shows changes,
-// since the widget theme paints it with gradients that cost more than the keystroke itself.
+// The document's scrollbar, drawn flat in two colours: the trough, the arrow buttons, the
+// slider and the border in the background colour, the arrows and the slider's edge in the
+// arrow colour. A big document's range grows with every line typed, but its slider seldom
+// moves by a whole pixel: the bar is drawn again only when what it shows changes.
 class DocumentScrollBar : public QScrollBar {
     Q_OBJECT
 
 public:
     explicit DocumentScrollBar(QWidget *parent = nullptr);
+
+    void set_colours(const QColor &background, const QColor &arrows);
 
 protected:
     void sliderChange(SliderChange change) override;
@@ -26,4 +30,6 @@ private:
     Look look() const;
 
     Look drawn;
+    QColor background;
+    QColor arrows;
 };

@@ -1,5 +1,7 @@
 #include "ui/qt_dialogs.h"
 
+#include "ui/locale_file_model.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -20,6 +22,7 @@ QStringList file_types()
 QString run_file_dialog(QWidget *parent, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent);
+    dialog.setProxyModel(new LocaleFileModel(&dialog));
     dialog.setAcceptMode(mode);
     dialog.setNameFilters(file_types());
     if (mode == QFileDialog::AcceptSave) {

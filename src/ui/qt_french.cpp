@@ -2,20 +2,34 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QString>
 #include <utility>
 
 bool QtFrench::install(QCoreApplication &app)
 {
-    auto *catalogue = new QTranslator(&app);
-    const bool found = catalogue->load(QStringLiteral("qtbase_fr"),
-                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (found)
+    // Numbers, sizes and dates too, whatever the system's own language.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator *catalogue = load_catalogue(QLibraryInfo::path(QLibraryInfo::TranslationsPath), &app);
+    if (catalogue)
         QCoreApplication::installTranslator(catalogue);
-    else
-        delete catalogue;
     // Installed last, so asked first; what it does not know goes on to Qt's catalogue.
     QCoreApplication::installTranslator(new QtFrench(&app));
-    return found;
+    return catalogue != nullptr;
+}
+
+QTranslator *QtFrench::load_catalogue(const QString &folder, QObject *parent)
+{
+    // qt_fr holds every Qt module's texts: on Debian it loads the modules' own catalogues, and
+    // Qt's deployment tool merges them all into it, leaving no qtbase_fr beside it. A Qt
+    // without it still has qtbase_fr.
+    auto *catalogue = new QTranslator(parent);
+    for (const QString &name : {QStringLiteral("qt_fr"), QStringLiteral("qtbase_fr")}) {
+        if (catalogue->load(name, folder))
+            return catalogue;
+    }
+    delete catalogue;
+    return nullptr;
 }
 
 QtFrench::QtFrench(QObject *parent) : QTranslator(parent) {}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
-#include "document/text_pos.h"
+#include "document/model/text_pos.h"
 
 #include <QString>
 

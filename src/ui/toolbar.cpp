@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,11 +53,33 @@ QFrame *separator(QWidget *parent)
     return line;
 }
 
+// Qt tells apart the makes of a family that several foundries made, "C059 [urw]" beside
+// "C059 [UKWN]": the name the user knows and picks is the family's alone.
+QString plain_family(const QString &family)
+{
+    const qsizetype tag = family.lastIndexOf(QStringLiteral(" ["));
+    return tag > 0 && family.endsWith(u']') ? family.first(tag) : family;
+}
+
+// fontconfig's generic names, which Qt lists beside the families: each stands for whichever
+// installed family the system prefers, so it is dropped unless a family of that name exists.
+bool is_generic_alias(const QString &name)
+{
+    static const QStringList generic{QStringLiteral("Monospace"), QStringLiteral("Sans Serif"),
+                                     QStringLiteral("Serif")};
+    return generic.contains(name) && plain_family(QFontInfo(QFont(name)).family()) != name;
+}
+
 } // namespace
 
 QStringList Toolbar::font_list()
 {
-    QStringList families = QFontDatabase::families();
+    QStringList families;
+    for (const QString &family : QFontDatabase::families()) {
+        const QString name = plain_family(family);
+        if (!is_generic_alias(name))
+            families.append(name);
+    }
     std::sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
         return a.toUcs4() < b.toUcs4();
     });

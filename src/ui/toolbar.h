@@ -13,7 +13,7 @@ class Toolbar : public QFrame {
 public:
     Toolbar(TextEditor &editor, QWidget *parent);
 
-    // Installed families, each once, in code-point order.
+    // Installed families, each once by its plain name, in code-point order.
     static QStringList font_list();
     // "8" to "39".
     static QStringList size_list();

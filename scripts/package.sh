@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Debian package into build-pkg/ (or $VELMOR_PKG_BUILD_DIR): the editor alone, with
+# neither tests nor benchmark, compiled with Debian's hardening flags and stripped. Prints the
+# .deb's path last.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VELMOR_PKG_BUILD_DIR:-$root/build-pkg}"
+VELMOR_EXTRA_PACKAGES="dpkg-dev file ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
+# Debian's flags with every hardening feature. CMake reads no CPPFLAGS: the preprocessor's
+# (_FORTIFY_SOURCE) go with the compiler's.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+cmake --build "$build" -j"${VELMOR_JOBS:-$(nproc)}"
+rm -f "$build"/velmor_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+ls "$build"/velmor_*.deb

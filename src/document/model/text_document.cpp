@@ -1,0 +1,418 @@
+#include "document/model/text_document.h"
+
+#include "document/model/text_search.h"
+#include "document/model/utf8.h"
+#include "document/model/word_count.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <future>
+
+namespace {
+
+// Beyond this, an insertion's words and characters are counted on another thread while its
+// lines are indexed.
+constexpr qsizetype parallel_from = 1 << 22;
+
+} // namespace
+
+TextDocument::TextDocument(QObject *parent, qsizetype history_budget) : QObject(parent), edits(history_budget)
+{
+}
+
+// ---- text ------------------------------------------------------------------------------
+
+QByteArray TextDocument::bytes(qsizetype from, qsizetype to) const
+{
+    from = std::clamp<qsizetype>(from, 0, text.size() + 1);
+    to = std::clamp<qsizetype>(to, from, text.size() + 1);
+    QByteArray part = text.mid(from, std::min(to, text.size()) - from);
+    if (to > text.size())
+        part += '\n';
+    return part;
+}
+
+QString TextDocument::chars(qsizetype from, qsizetype to) const
+{
+    return Utf8::to_utf16(bytes(from, to));
+}
+
+qsizetype TextDocument::count_chars(qsizetype from, qsizetype to) const
+{
+    const auto [before, after] = text.spans(from, to);
+    return Utf8::count_chars(before) + Utf8::count_chars(after);
+}
+
+// ---- places ----------------------------------------------------------------------------
+
+// Columns count characters: converting counts them along the line. The last conversion is
+// remembered, so walking along one line (Find over a long line, the status line as the user
+// types) counts only from there.
+qsizetype TextDocument::offset_of(TextPos pos) const
+{
+    if (pos.line < 1)
+        return 0;
+    if (pos.line > lines.count())
+        return text.size() + 1;
+    const int line = pos.line - 1;
+    const qsizetype start = lines.start(line);
+    const qsizetype end = line_end(line);
+    qsizetype at = start;
+    qsizetype column = 0;
+    if (walk.line_start == start && walk.column <= pos.column) {
+        at = walk.offset;
+        column = walk.column;
+    }
+    for (; column < pos.column && at < end; ++column)
+        at = next_char(at);
+    walk = Walk{start, at, column, line};
+    return at;
+}
+
+TextPos TextDocument::pos_of(qsizetype offset) const
+{
+    if (offset > text.size())
+        return TextPos{lines.count() + 1, 0};
+    // A place inside a character is the place before it.
+    while (offset > 0 && offset < text.size() && Utf8::is_continuation(text.at(offset)))
+        --offset;
+    const bool same_line = walk.line >= 0 && walk.line < lines.count() && offset >= walk.line_start
+                           && offset <= line_end(walk.line);
+    const int line = same_line ? walk.line : lines.line_of(offset);
+    const qsizetype start = lines.start(line);
+    qsizetype column = 0;
+    if (walk.line_start == start && walk.offset <= offset)
+        column = walk.column + count_chars(walk.offset, offset);
+    else if (walk.line_start == start && offset - start > walk.offset - offset)
+        column = walk.column - count_chars(offset, walk.offset);
+    else
+        column = count_chars(start, offset);
+    walk = Walk{start, offset, column, line};
+    return TextPos{line + 1, static_cast<int>(column)};
+}
+
+qsizetype TextDocument::char_index(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, text.size() + 1);
+    if (offset > text.size())
+        return characters + 1;
+    // Counted from the last place converted, or from the start when that is nearer.
+    qsizetype index = 0;
+    if (offset >= mark.offset)
+        index = mark.index + count_chars(mark.offset, offset);
+    else if (offset > mark.offset - offset)
+        index = mark.index - count_chars(offset, mark.offset);
+    else
+        index = count_chars(0, offset);
+    mark = Mark{offset, index};
+    return index;
+}
+
+qsizetype TextDocument::offset_of_char(qsizetype index) const
+{
+    if (index <= 0)
+        return 0;
+    if (index > characters)
+        return text.size() + 1;
+    // From the last place converted, or from the start when that is nearer: a character is
+    // at least one byte, so a jump of as many bytes as characters are left never goes past
+    // the place, and text of one-byte characters is crossed in one jump.
+    qsizetype at = mark.offset;
+    qsizetype count = mark.index;
+    if (index < count - index) {
+        at = 0;
+        count = 0;
+    }
+    while (count < index) {
+        qsizetype to = std::min(at + (index - count), text.size());
+        while (to < text.size() && Utf8::is_continuation(text.at(to)))
+            ++to;
+        count += count_chars(at, to);
+        at = to;
+    }
+    while (count > index) {
+        qsizetype from = std::max<qsizetype>(at - (count - index), 0);
+        while (from > 0 && Utf8::is_continuation(text.at(from)))
+            --from;
+        count -= count_chars(from, at);
+        at = from;
+    }
+    // A jump back may land before the place: the last steps are taken a character at a time.
+    while (count < index) {
+        at = next_char(at);
+        ++count;
+    }
+    mark = Mark{at, count};
+    return at;
+}
+
+qsizetype TextDocument::next_char(qsizetype offset) const
+{
+    if (offset >= text.size())
+        return std::min(offset + 1, text.size() + 1);
+    ++offset;
+    while (offset < text.size() && Utf8::is_continuation(text.at(offset)))
+        ++offset;
+    return offset;
+}
+
+qsizetype TextDocument::previous_char(qsizetype offset) const
+{
+    if (offset <= 0)
+        return 0;
+    if (offset > text.size())
+        return text.size();
+    --offset;
+    while (offset > 0 && Utf8::is_continuation(text.at(offset)))
+        --offset;
+    return offset;
+}
+
+// ---- edits -----------------------------------------------------------------------------
+
+bool TextDocument::space_at(qsizetype offset) const
+{
+    const char lead = text.at(offset);
+    if (static_cast<unsigned char>(lead) < 0x80)
+        return WordCount::is_space(static_cast<unsigned char>(lead));
+    const QByteArray sequence = text.mid(offset, Utf8::sequence_length(lead));
+    return WordCount::space_at(sequence, 0);
+}
+
+bool TextDocument::space_before(qsizetype offset) const
+{
+    return space_at(previous_char(offset));
+}
+
+qsizetype TextDocument::count_words(qsizetype from, qsizetype to) const
+{
+    const auto [before, after] = text.spans(from, to);
+    qsizetype total = WordCount::count(before) + WordCount::count(after);
+    // A word that runs across the gap was counted on both sides.
+    if (!before.isEmpty() && !after.isEmpty() && !space_before(from + before.size()) && !space_at(from + before.size()))
+        --total;
+    return total;
+}
+
+QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArray &added)
+{
+    Change change;
+    change.pos = pos;
+    change.removed = removed;
+    change.added = added.size();
+    change.line = lines.line_of(pos);
+    walk = Walk{};
+    if (mark.offset > pos)
+        mark = Mark{};
+
+    // Only the words between the white space around the edit can change.
+    qsizetype from = pos;
+    while (from > 0 && !space_before(from))
+        from = previous_char(from);
+    qsizetype to = pos + removed;
+    while (to < text.size() && !space_at(to))
+        to = next_char(to);
+    const bool whole = from == 0 && to == text.size();
+    words -= whole ? words : count_words(from, to);
+    const bool word_before = from < pos;
+    const bool word_after = to > pos + removed;
+
+    std::future<std::pair<qsizetype, qsizetype>> counted;
+    if (added.size() >= parallel_from) {
+        counted = std::async(std::launch::async, [&added] {
+            return std::pair{WordCount::count(added), Utf8::count_chars(added)};
+        });
+    }
+
+    change.removed_lines = removed > 0 ? lines.line_of(pos + removed) - change.line : 0;
+    const int lines_before = lines.count();
+    lines.on_edit(pos, removed, added);
+    change.added_lines = lines.count() - lines_before + change.removed_lines;
+    // The whole text going is handed over, not copied; a whole new text is taken over.
+    if (pos == 0 && removed == text.size() && removed > 0) {
+        change.removed_text = text.take();
+        if (!added.isEmpty())
+            text.assign(added);
+    } else {
+        change.removed_text = text.mid(pos, removed);
+        if (text.size() == 0)
+            text.assign(added);
+        else
+            text.replace(pos, removed, added);
+    }
+    characters -= Utf8::count_chars(change.removed_text);
+    tag_table.on_delete(pos, removed);
+    tag_table.on_insert(pos, added.size());
+
+    if (counted.valid()) {
+        const auto [added_words, added_chars] = counted.get();
+        // Words on both sides of the insertion that run into it are one word with its first
+        // or last one.
+        words += added_words + word_before + word_after - (word_before && !space_at(pos))
+                 - (word_after && !space_before(pos + added.size()));
+        characters += added_chars;
+    } else {
+        words += count_words(from, to - removed + added.size());
+        characters += Utf8::count_chars(added);
+    }
+
+    if (!modified_flag) {
+        modified_flag = true;
+        if (!notification_queued) {
+            notification_queued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                notification_queued = false;
+                Q_EMIT modified_changed();
+            }, Qt::QueuedConnection);
+        }
+    }
+    QByteArray gone = change.removed_text;
+    Q_EMIT changed(change);
+    return gone;
+}
+
+void TextDocument::replace(qsizetype from, qsizetype to, QByteArrayView chars, EditHistory::Grouping grouping)
+{
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    if (from == to && chars.isEmpty())
+        return;
+    const QByteArray added = chars.toByteArray();
+    QByteArray gone = apply(from, to - from, added);
+    if (!gone.isEmpty()) {
+        edits.record(TextEdit{TextEdit::Kind::Delete, from, gone.size(), std::move(gone)}, grouping);
+        grouping = EditHistory::Grouping::SameStep;
+    }
+    if (!added.isEmpty())
+        edits.record(TextEdit{TextEdit::Kind::Insert, from, added.size(), {}}, grouping);
+}
+
+void TextDocument::replace_all(std::optional<QByteArray> chars)
+{
+    QByteArray gone;
+    if (text.size() > 0) {
+        gone = apply(0, text.size(), QByteArray());
+        edits.record(TextEdit{TextEdit::Kind::Delete, 0, gone.size(), gone}, EditHistory::Grouping::NewStep);
+    }
+    edits.close_step();
+    QByteArray fresh = chars ? std::move(*chars) : std::move(gone);
+    if (!fresh.isEmpty()) {
+        const qsizetype length = fresh.size();
+        apply(0, 0, fresh);
+        fresh = QByteArray();
+        edits.record(TextEdit{TextEdit::Kind::Insert, 0, length, {}}, EditHistory::Grouping::NewStep);
+    }
+    edits.close_step();
+}
+
+// An edit holds its bytes exactly while they are out of the document: undoing an insertion
+// takes them over, redoing it gives them back.
+std::optional<qsizetype> TextDocument::undo()
+{
+    EditHistory::Step *step = edits.undo();
+    if (!step)
+        return std::nullopt;
+    const qsizetype held_before = EditHistory::bytes_of(*step);
+    qsizetype cursor = 0;
+    for (auto edit = step->rbegin(); edit != step->rend(); ++edit) {
+        if (edit->kind == TextEdit::Kind::Insert) {
+            edit->text = apply(edit->pos, edit->length, QByteArray());
+            cursor = edit->pos;
+        } else {
+            apply(edit->pos, 0, edit->text);
+            edit->text = QByteArray();
+            cursor = edit->pos + edit->length;
+        }
+    }
+    edits.settle(*step, held_before);
+    return cursor;
+}
+
+std::optional<qsizetype> TextDocument::redo()
+{
+    EditHistory::Step *step = edits.redo();
+    if (!step)
+        return std::nullopt;
+    const qsizetype held_before = EditHistory::bytes_of(*step);
+    qsizetype cursor = 0;
+    for (TextEdit &edit : *step) {
+        if (edit.kind == TextEdit::Kind::Insert) {
+            apply(edit.pos, 0, edit.text);
+            edit.text = QByteArray();
+            cursor = edit.pos + edit.length;
+        } else {
+            edit.text = apply(edit.pos, edit.length, QByteArray());
+            cursor = edit.pos;
+        }
+    }
+    edits.settle(*step, held_before);
+    return cursor;
+}
+
+// ---- search and tags -------------------------------------------------------------------
+
+qsizetype TextDocument::find(QByteArrayView pattern, qsizetype from, qsizetype limit) const
+{
+    if (pattern.isEmpty())
+        return -1;
+    const QByteArrayView all = text.view();
+    qsizetype found = TextSearch::index_of(all, pattern, from);
+    // A pattern ending in a line end may also match against the closing line end.
+    if (found < 0 && pattern.endsWith('\n')) {
+        const qsizetype tail = text.size() + 1 - pattern.size();
+        if (tail >= from && all.sliced(tail) == pattern.chopped(1))
+            found = tail;
+    }
+    if (found < 0 || found + pattern.size() > limit)
+        return -1;
+    return found;
+}
+
+void TextDocument::tag_add(const QString &name, qsizetype from, qsizetype to)
+{
+    tag_table.add(name, from, to);
+    if (from < to)
+        Q_EMIT looks_changed(from, to);
+}
+
+void TextDocument::tag_remove(const QString &name, qsizetype from, qsizetype to)
+{
+    // Only the stretch that really loses the tag needs drawing again.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (const TagTable::Range &r : tag_table.ranges(name)) {
+        if (r.end <= from || r.start >= to)
+            continue;
+        first = first < 0 ? std::max(r.start, from) : first;
+        last = std::min(r.end, to);
+    }
+    tag_table.remove(name, from, to);
+    if (first >= 0)
+        Q_EMIT looks_changed(first, last);
+}
+
+void TextDocument::tag_configure(const QString &name, const TagOptions &options)
+{
+    tag_table.configure(name, options);
+    const auto ranges = tag_table.ranges(name);
+    if (!ranges.empty())
+        Q_EMIT looks_changed(ranges.front().start, ranges.back().end);
+}
+
+void TextDocument::tag_matches(const QString &name, QByteArrayView pattern)
+{
+    // Found and tagged in offsets, drawn again once at the end: a common word matches a
+    // million times in a big document.
+    const qsizetype limit = text.size() + 1;
+    qsizetype first = -1;
+    qsizetype last = 0;
+    tag_table.ensure(name);
+    for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, last, limit)) {
+        tag_table.add(name, at, at + pattern.size());
+        if (first < 0)
+            first = at;
+        last = at + pattern.size();
+    }
+    if (first >= 0)
+        Q_EMIT looks_changed(first, last);
+}

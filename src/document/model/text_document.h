@@ -1,0 +1,132 @@
+#pragma once
+
+#include "document/model/edit_history.h"
+#include "document/model/line_index.h"
+#include "document/model/tag_table.h"
+#include "document/model/text_buffer.h"
+#include "document/model/text_pos.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <optional>
+
+// The document: its text, its tags and its undo history, and nothing that draws them.
+//
+// The text is kept as UTF-8 and places in it are byte offsets, always at the start of a
+// character; commands speak in line.column positions counted in characters. The full text
+// always ends with one closing line end that is not stored: offsets run from 0 to size(), and
+// size() + 1 lies after the closing line end. Tags are display state: changing them is no
+// edit, is never undone and never marks the text modified.
+class TextDocument : public QObject {
+    Q_OBJECT
+
+public:
+    // `removed` bytes at `pos` gave way to `added` bytes; `removed_text` holds what went.
+    struct Change {
+        qsizetype pos = 0;
+        qsizetype removed = 0;
+        qsizetype added = 0;
+        int line = 0;  // the line of pos, counted from 0
+        int removed_lines = 0;
+        int added_lines = 0;
+        QByteArray removed_text;
+    };
+
+    explicit TextDocument(QObject *parent = nullptr, qsizetype history_budget = EditHistory::default_budget());
+
+    // Text.
+    qsizetype size() const { return text.size(); }
+    char byte_at(qsizetype offset) const { return offset < text.size() ? text.at(offset) : '\n'; }
+    QByteArrayView view() const { return text.view(); }
+    const TextBuffer &buffer() const { return text; }
+    // The bytes or characters of [from, to); `to` may take in the closing line end.
+    QByteArray bytes(qsizetype from, qsizetype to) const;
+    QString chars(qsizetype from, qsizetype to) const;
+    qsizetype word_count() const { return words; }
+    // Characters in the full text, closing line end included.
+    qsizetype char_count() const { return characters + 1; }
+
+    // Lines, counted from 0 here.
+    int line_count() const { return lines.count(); }
+    int line_of(qsizetype offset) const { return lines.line_of(std::min(offset, text.size())); }
+    qsizetype line_start(int line) const { return lines.start(line); }
+    // Where `line` ends, before its line end.
+    qsizetype line_end(int line) const { return line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size(); }
+
+    // Places.
+    qsizetype offset_of(TextPos pos) const;
+    TextPos pos_of(qsizetype offset) const;
+    // Characters before `offset`, and the other way round.
+    qsizetype char_index(qsizetype offset) const;
+    qsizetype offset_of_char(qsizetype index) const;
+    qsizetype next_char(qsizetype offset) const;
+    qsizetype previous_char(qsizetype offset) const;
+
+    // Edits. `from` and `to` lie within the stored text: the closing line end stays.
+    void replace(qsizetype from, qsizetype to, QByteArrayView chars, EditHistory::Grouping grouping);
+    // Everything goes, then `chars` come in, as two undo steps; `chars` are shared, not
+    // copied. Without `chars` the text that went comes back, shared with the undo history.
+    void replace_all(std::optional<QByteArray> chars);
+    // Where the cursor goes after taking back or redoing a step, or nothing.
+    std::optional<qsizetype> undo();
+    std::optional<qsizetype> redo();
+    EditHistory &history() { return edits; }
+    const EditHistory &history() const { return edits; }
+
+    // Where `pattern` next occurs from `from` on, ending by `limit`, or -1; a pattern ending in
+    // a line end may match the closing line end.
+    qsizetype find(QByteArrayView pattern, qsizetype from, qsizetype limit) const;
+
+    // Tags.
+    const TagTable &tags() const { return tag_table; }
+    void tag_add(const QString &name, qsizetype from, qsizetype to);
+    void tag_remove(const QString &name, qsizetype from, qsizetype to);
+    void tag_configure(const QString &name, const TagOptions &options);
+    // Adds the tag over every match of `pattern`, taken from left to right as `find` gives
+    // them: matches never overlap, and one may start where the last ended.
+    void tag_matches(const QString &name, QByteArrayView pattern);
+
+    // The own modified flag: every edit sets it, and its rise is signalled once, queued.
+    bool modified() const { return modified_flag; }
+    void set_modified(bool modified) { modified_flag = modified; }
+
+Q_SIGNALS:
+    void changed(const TextDocument::Change &change);
+    // The looks of [from, to) changed.
+    void looks_changed(qsizetype from, qsizetype to);
+    void modified_changed();
+
+private:
+    // Makes the edit; the bytes it took away come back.
+    QByteArray apply(qsizetype pos, qsizetype removed, const QByteArray &added);
+    qsizetype count_words(qsizetype from, qsizetype to) const;
+    bool space_before(qsizetype offset) const;
+    bool space_at(qsizetype offset) const;
+    qsizetype count_chars(qsizetype from, qsizetype to) const;
+
+    TextBuffer text;
+    LineIndex lines;
+    TagTable tag_table;
+    EditHistory edits;
+    qsizetype words = 0;
+    qsizetype characters = 0;
+    bool modified_flag = false;
+    bool notification_queued = false;
+
+    // The last place converted to a column, to carry on from along the same line.
+    struct Walk {
+        qsizetype line_start = -1;
+        qsizetype offset = 0;
+        qsizetype column = 0;
+        int line = -1;
+    };
+    mutable Walk walk;
+    // The last place converted to a character index.
+    struct Mark {
+        qsizetype offset = 0;
+        qsizetype index = 0;
+    };
+    mutable Mark mark;
+};
+
+Q_DECLARE_METATYPE(TextDocument::Change)

@@ -1,0 +1,169 @@
+#include "document/view/text_area.h"
+
+#include <QAccessible>
+#include <QTest>
+
+namespace {
+
+QAccessibleTextInterface *text_of(TextArea *area)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(area);
+    return iface ? iface->textInterface() : nullptr;
+}
+
+} // namespace
+
+// What a screen reader gets from the text area through Qt's accessibility interface: the
+// document's own characters, the caret and the selection, where each character is drawn.
+class TestTextAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void reads_the_documents_own_characters();
+    void caret_and_selection_follow_both_ways();
+    void every_line_has_its_own_character_rectangles();
+    void boundaries_are_found_around_an_offset_data();
+    void boundaries_are_found_around_an_offset();
+    void editing_through_the_interface_is_undoable();
+
+private:
+    TextArea *area = nullptr;
+};
+
+void TestTextAccessibility::init()
+{
+    area = new TextArea;
+    area->resize(420, 320);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area));
+    area->setFocus();
+}
+
+void TestTextAccessibility::cleanup()
+{
+    delete area;
+    area = nullptr;
+}
+
+void TestTextAccessibility::reads_the_documents_own_characters()
+{
+    // Line ends, and the characters a display would turn into structure or a mark.
+    const QString text = QStringLiteral("un\ndeux \u2028 \u2029 \uFDD0 \uFFFC") + QChar(0) + QStringLiteral("\n\U0001F600 fin");
+    area->insert(TextPos{1, 0}, text);
+    QAccessibleTextInterface *iface = text_of(area);
+    QVERIFY(iface);
+    const auto characters = static_cast<int>(text.toUcs4().size());
+    QCOMPARE(iface->characterCount(), characters);
+    QCOMPARE(iface->text(0, characters), text);
+    QCOMPARE(iface->text(3, 7), QStringLiteral("deux"));
+    // Offsets count characters: the face is one.
+    QCOMPARE(iface->text(characters - 5, characters), QStringLiteral("\U0001F600 fin"));
+}
+
+void TestTextAccessibility::caret_and_selection_follow_both_ways()
+{
+    QAccessibleTextInterface *iface = text_of(area);
+    for (const QString &letter : {QStringLiteral("\u00e9"), QStringLiteral("t"), QStringLiteral("\u00e9")})
+        QTest::sendKeyEvent(QTest::Click, area, Qt::Key_unknown, letter, Qt::NoModifier);
+    QCOMPARE(iface->cursorPosition(), 3);
+    QTest::keyClick(area, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(iface->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    iface->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 3);
+
+    iface->setCursorPosition(1);
+    QCOMPARE(area->index_insert(), (TextPos{1, 1}));
+    QCOMPARE(iface->selectionCount(), 0);
+    iface->setSelection(0, 0, 2);
+    QCOMPARE(area->selection_range(), (TextArea::Selection{TextPos{1, 0}, TextPos{1, 2}}));
+    iface->removeSelection(0);
+    QVERIFY(!area->selection_range());
+}
+
+// Each line's characters have rectangles of their own height, one below the other, and a
+// point inside a character's rectangle leads back to that character.
+void TestTextAccessibility::every_line_has_its_own_character_rectangles()
+{
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("ligne %1 du texte").arg(i);
+    area->insert(TextPos{1, 0}, lines.join(u'\n'));
+    area->set_insert(TextPos{1, 0});
+    QAccessibleTextInterface *iface = text_of(area);
+    int previous_top = -1;
+    int offset = 0;
+    for (int line = 0; line < 8; ++line) {
+        const QRect first = iface->characterRect(offset);
+        QVERIFY(first.isValid());
+        QVERIFY2(first.top() > previous_top, qPrintable(QStringLiteral("line %1").arg(line)));
+        QVERIFY(first.height() >= area->fontMetrics().height() - 1);
+        QVERIFY(first.height() <= area->fontMetrics().height() + 4);
+        QCOMPARE(iface->characterRect(offset + 1).top(), first.top());
+        QVERIFY(iface->characterRect(offset + 1).left() > first.left());
+        QCOMPARE(iface->offsetAtPoint(iface->characterRect(offset + 3).center()), offset + 3);
+        previous_top = first.top();
+        offset += static_cast<int>(lines.at(line).size()) + 1;
+    }
+    // The rectangles are on the screen where the text is drawn.
+    const QRect shown = area->viewport()->rect().translated(area->viewport()->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(shown.contains(iface->characterRect(0)));
+}
+
+void TestTextAccessibility::boundaries_are_found_around_an_offset_data()
+{
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // "Le chat dort.\nLa souris aussi."
+    QTest::newRow("character") << int(QAccessible::CharBoundary) << 3 << "c" << " " << "h";
+    QTest::newRow("word") << int(QAccessible::WordBoundary) << 4 << "chat" << " " << " ";
+    QTest::newRow("line") << int(QAccessible::LineBoundary) << 5 << "Le chat dort.\n" << "" << "La souris aussi.";
+    QTest::newRow("line, second") << int(QAccessible::LineBoundary) << 16 << "La souris aussi." << "Le chat dort.\n" << "";
+    QTest::newRow("paragraph") << int(QAccessible::ParagraphBoundary) << 16 << "La souris aussi." << "Le chat dort.\n" << "";
+}
+
+void TestTextAccessibility::boundaries_are_found_around_an_offset()
+{
+    QFETCH(int, boundary);
+    QFETCH(int, offset);
+    QFETCH(QString, at);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    area->insert(TextPos{1, 0}, QStringLiteral("Le chat dort.\nLa souris aussi."));
+    QAccessibleTextInterface *iface = text_of(area);
+    const auto type = static_cast<QAccessible::TextBoundaryType>(boundary);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(iface->textAtOffset(offset, type, &start, &end), at);
+    QCOMPARE(iface->text(start, end), at);
+    QCOMPARE(iface->textBeforeOffset(offset, type, &start, &end), before);
+    QCOMPARE(iface->textAfterOffset(offset, type, &start, &end), after);
+}
+
+void TestTextAccessibility::editing_through_the_interface_is_undoable()
+{
+    area->insert(TextPos{1, 0}, QStringLiteral("un deux trois"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(area);
+    QAccessibleEditableTextInterface *editable = iface->editableTextInterface();
+    QVERIFY(editable);
+    editable->replaceText(3, 7, QStringLiteral("2"));
+    QCOMPARE(area->content(), QStringLiteral("un 2 trois"));
+    editable->insertText(0, QStringLiteral("« "));
+    editable->deleteText(2, 5);
+    QCOMPARE(area->content(), QStringLiteral("« 2 trois"));
+    area->edit_undo();
+    area->edit_undo();
+    area->edit_undo();
+    QCOMPARE(area->content(), QStringLiteral("un deux trois"));
+}
+
+QTEST_MAIN(TestTextAccessibility)
+#include "test_text_accessibility.moc"
