@@ -161,7 +161,8 @@ void TextEditor::_create_text_widget()
     text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
     // One document at a time: the first file dropped opens; addresses of anything else do nothing.
     connect(text, &TextArea::files_dropped, this, [this](const QList<QUrl> &urls) {
-        const auto file = std::find_if(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+        const auto file = std::find_if(urls.begin(), urls.end(),
+                                       [](const QUrl &url) { return url.isLocalFile(); });
         if (file != urls.end())
             open_dropped(file->toLocalFile());
     });

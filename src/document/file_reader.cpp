@@ -145,7 +145,8 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
                 return refusal(reason);
             bytes.resize(filled * 2);
         }
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got =
+            ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -165,7 +166,8 @@ qint64 FileReader::available_memory()
     if (!available) {
         const long pages = ::sysconf(_SC_PHYS_PAGES);
         const long page_size = ::sysconf(_SC_PAGESIZE);
-        available = pages > 0 && page_size > 0 ? qint64(pages) * page_size : std::numeric_limits<qint64>::max();
+        available = pages > 0 && page_size > 0 ? qint64(pages) * page_size
+                                               : std::numeric_limits<qint64>::max();
     }
     if (const std::optional<qint64> room = control_group_room())
         available = std::min(*available, *room);
