@@ -11,6 +11,7 @@ public:
     QString open_file_name(QWidget *) override { return open_path; }
     QString save_file_name(QWidget *) override { return save_path; }
     Answer ask_yes_no_cancel(QWidget *, const QString &, const QString &) override { return Answer::No; }
+    bool ask_yes_no(QWidget *, const QString &, const QString &) override { return false; }
     void show_error(QWidget *, const QString &, const QString &message) override;
     void show_info(QWidget *, const QString &, const QString &) override {}
     QString choose_colour(QWidget *, const QString &) override { return {}; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of the built program under Xvfb and a window manager, driven by real key
 # and mouse events (xdotool): type, save through the real save dialog, check the file's bytes
-# and the window title, change the text, then quit through the unsaved-changes question.
+# and the window title; open a file and save it unchanged; switch autosave on and check that a
+# focus loss saves but the unsaved-changes question does not; quit through the question.
 # Installs what it needs, brings the build up to date, prints PASS or FAIL and exits non-zero
 # on failure.
 set -euo pipefail
@@ -24,13 +25,14 @@ fail() {
     exit 1
 }
 
-# Waits for a condition, checked up to 100 times 0.1 s apart.
+# Every step waits for what it needs, never for a time: the condition is checked every 0.1 s
+# and given up on only after two minutes, so a busy machine is slow but never wrong.
 wait_for() {
-    for _ in $(seq 100); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
+    local deadline=$((SECONDS + 120))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    return 1
 }
 
 # A clean user: no settings, files or dialog history from earlier runs.
@@ -39,14 +41,19 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# No reset when the last client goes: the key settings below would go with it.
+Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The accented letters typed below get keys of their own before the editor starts: xdotool
-# would otherwise remap a key on the fly, and the first letter typed after a remap can be lost.
+# would otherwise give each a spare key for the moment of one press, and on a busy machine the
+# editor reads that key after it has been taken back, losing the letter. No key repeats
+# either: a key held down while the machine is busy would type its letter again.
 xmodmap -e "keycode 250 = eacute Eacute" -e "keycode 251 = egrave Egrave" || fail "xmodmap failed"
+xmodmap -pke | grep '^keycode 250 = eacute' >/dev/null || fail "the accented letters got no keys"
+xset r off || fail "xset failed"
 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
@@ -63,17 +70,34 @@ title_is() { [ "$(title)" = "$1" ]; }
 active_is() { [ "$(xdotool getactivewindow)" = "$1" ]; }
 active_is_not() { [ "$(xdotool getactivewindow)" != "$1" ]; }
 active_title_is() { [ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]; }
+shown_windows() { xdotool search --all --onlyvisible --pid "$velmor" | wc -l; }
+more_windows_than() { [ "$(shown_windows)" -gt "$1" ]; }
 alive() { kill -0 "$velmor" 2>/dev/null; }
 gone() { ! alive; }
+inode_is_not() { [ "$(stat -c %i "$1")" != "$2" ]; }
+holds() { cmp -s "$1" "$2"; }
+
+# A click in the middle of the window lands in the text area, after its last line.
+click_text() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+}
+
+# The file dialog's name field takes the whole path. A name that the dialog's filter hides
+# gets no completion list, which would take the Return key for itself.
+answer_file_dialog() {
+    wait_for active_is_not "$window" || fail "the file dialog never showed"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
 
 wait_for has_main_window || fail "the main window never showed"
 window="$(main_window)"
 xdotool windowactivate --sync "$window"
 wait_for active_is "$window" || fail "the main window never got the focus"
 
-# A click in the middle of the window lands in the text area.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+click_text
 xdotool type --delay 40 'Bonjour le monde'
 xdotool key Return
 xdotool type --delay 40 'été'
@@ -82,18 +106,62 @@ wait_for title_is "Sans titre* - Velmor bêta 2" || fail "typing did not mark th
 # Ctrl+S on an untitled document opens the real save dialog, its name field focused.
 target="$work/essai.txt"
 xdotool key ctrl+s
-wait_for active_is_not "$window" || fail "the save dialog never showed"
-xdotool key ctrl+a
-xdotool type --delay 20 "$target"
-xdotool key Return
+answer_file_dialog "$target"
 wait_for test -f "$target" || fail "nothing was saved to $target"
 printf 'Bonjour le monde\nété\n' >"$work/expected"
-wait_for cmp -s "$target" "$work/expected" || fail "the saved bytes differ: $(od -c "$target" | head -n 5)"
+wait_for holds "$target" "$work/expected" || fail "the saved bytes differ: $(od -c "$target" | head -n 5)"
 wait_for title_is "essai.txt - Velmor bêta 2" || fail "the title does not name the file: '$(title)'"
 
-xdotool windowactivate --sync "$window"
-xdotool type --delay 40 ' !'
-wait_for title_is "essai.txt* - Velmor bêta 2" || fail "the change did not mark the document modified"
+# A file that ends with a line end comes back byte for byte from Open then Save: its last
+# line end is the document's own, not an empty line more.
+notes="$work/notes"
+printf 'un\ndeux\n' >"$notes"
+cp "$notes" "$work/expected"
+xdotool key ctrl+o
+answer_file_dialog "$notes"
+wait_for title_is "notes - Velmor bêta 2" || fail "the file did not open: '$(title)'"
+inode="$(stat -c %i "$notes")"
+xdotool key ctrl+s
+wait_for inode_is_not "$notes" "$inode" || fail "Ctrl+S did not save the opened file"
+holds "$notes" "$work/expected" || fail "Open then Save changed the file: $(od -c "$notes" | head -n 5)"
+
+# Autosave on, through the menu and the settings dialog, by keyboard: Alt, the "Fichier" menu,
+# up past "Quitter" to "Paramètres...", then the autosave box and "Enregistrer".
+windows="$(shown_windows)"
+xdotool key alt
+xdotool key Down
+wait_for more_windows_than "$windows" || fail "the Fichier menu did not open"
+xdotool key Up Up Return
+wait_for active_title_is "Paramètres" || fail "the settings dialog did not open"
+xdotool key Tab space Tab Tab Tab space
+wait_for active_is "$window" || fail "the settings dialog did not close"
+
+# A focus loss saves the changed document.
+click_text
+xdotool type --delay 40 ' trois'
+wait_for title_is "notes* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
+xdotool key ctrl+Tab
+printf 'un\ndeux trois\n' >"$work/expected"
+wait_for holds "$notes" "$work/expected" || fail "autosave did not save on a focus loss: $(od -c "$notes" | head -n 5)"
+wait_for title_is "notes - Velmor bêta 2" || fail "autosave left the document modified: '$(title)'"
+
+# The question takes the focus, but that is no reason to save: Non drops the changes.
+click_text
+xdotool type --delay 40 ' quatre'
+wait_for title_is "notes* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
+xdotool key ctrl+n
+wait_for active_title_is "Enregistrer ?" || fail "Ctrl+N did not ask about the unsaved changes"
+holds "$notes" "$work/expected" || fail "autosave wrote the file before the question was answered"
+xdotool key n
+wait_for title_is "Sans titre - Velmor bêta 2" || fail "Non did not empty the document: '$(title)'"
+holds "$notes" "$work/expected" || fail "Non saved the file anyway"
+
+xdotool key ctrl+o
+answer_file_dialog "$notes"
+wait_for title_is "notes - Velmor bêta 2" || fail "the file did not open again: '$(title)'"
+click_text
+xdotool type --delay 40 ' cinq'
+wait_for title_is "notes* - Velmor bêta 2" || fail "the change did not mark the document modified"
 
 # Closing asks first; Escape answers Annuler and the editor stays.
 xdotool key alt+F4
@@ -101,8 +169,8 @@ wait_for active_title_is "Enregistrer ?" || fail "closing did not ask about the 
 xdotool key Escape
 wait_for active_is "$window" || fail "the question did not go away"
 alive || fail "Escape on the question closed the editor"
-title_is "essai.txt* - Velmor bêta 2" || fail "the title changed after Annuler"
-cmp -s "$target" "$work/expected" || fail "Annuler changed the file"
+title_is "notes* - Velmor bêta 2" || fail "the title changed after Annuler"
+holds "$notes" "$work/expected" || fail "Annuler, or the question's focus, changed the file"
 
 # Closing again and answering Non (its key is n) quits without saving.
 xdotool key alt+F4
@@ -112,6 +180,6 @@ wait_for gone || fail "the editor did not quit after Non"
 status=0
 wait "$velmor" || status=$?
 [ "$status" -eq 0 ] || fail "the editor exited with status $status: $(cat "$work/velmor.log")"
-cmp -s "$target" "$work/expected" || fail "Non saved the file anyway"
+holds "$notes" "$work/expected" || fail "Non saved the file anyway"
 
-echo "e2e PASS: typed, saved through the dialog, checked bytes and titles, quit through the question"
+echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question"

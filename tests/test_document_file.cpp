@@ -1,13 +1,22 @@
 #include "document/document_file.h"
+#include "document/file_reader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 #include <string_view>
@@ -52,7 +61,28 @@ QStringList entries(const QTemporaryDir &dir)
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+#ifdef Q_OS_UNIX
+// Every sync of a folder made while `watched_target` is set records what the target file
+// held at that moment: the new name is durable only once its folder is synced after it.
+QString watched_target;
+QList<QByteArray> target_at_folder_sync;
+#endif
+
 } // namespace
+
+#ifdef Q_OS_UNIX
+extern "C" int fsync(int fd)
+{
+    static const auto system_fsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat synced {};
+    struct stat folder {};
+    if (!watched_target.isEmpty() && fstat(fd, &synced) == 0 && S_ISDIR(synced.st_mode)
+        && stat(QFile::encodeName(QFileInfo(watched_target).absolutePath()).constData(), &folder) == 0
+        && synced.st_dev == folder.st_dev && synced.st_ino == folder.st_ino)
+        target_at_folder_sync.append(bytes_on_disk(watched_target));
+    return system_fsync(fd);
+}
+#endif
 
 class TestDocumentFile : public QObject
 {
@@ -61,13 +91,23 @@ class TestDocumentFile : public QObject
 private slots:
     void writes_then_reads_back_data();
     void writes_then_reads_back();
+    void last_line_end_of_a_file_closes_the_document_data();
+    void last_line_end_of_a_file_closes_the_document();
     void replaces_existing_file();
-    void writes_parts_as_one_text();
+    void saving_through_a_link_replaces_the_file_it_names();
     void refuses_unwritable_target_data();
     void refuses_unwritable_target();
     void failed_write_keeps_old_file();
     void reports_read_failures_data();
     void reports_read_failures();
+    void refuses_what_is_not_a_regular_file_data();
+    void refuses_what_is_not_a_regular_file();
+    void refuses_a_file_too_big_before_reading_data();
+    void refuses_a_file_too_big_before_reading();
+    void holds_a_file_to_the_memory_it_may_take_data();
+    void holds_a_file_to_the_memory_it_may_take();
+    void reads_a_file_that_reports_no_size();
+    void the_new_name_is_synced_with_its_folder();
 };
 
 void TestDocumentFile::writes_then_reads_back_data()
@@ -76,17 +116,19 @@ void TestDocumentFile::writes_then_reads_back_data()
     QTest::addColumn<LineEnding>("ending");
     QTest::addColumn<QByteArray>("bytes");
 
-    const QString mixed = from_code_points(U"\uFEFFÉté\u00A0\u2028\U0001F600\n");
-    QTest::newRow("empty") << QString() << LineEnding::Lf << QByteArray();
-    QTest::newRow("lines, lf") << u"un\ndeux\n"_s << LineEnding::Lf << "un\ndeux\n"_ba;
-    QTest::newRow("lines, crlf") << u"un\ndeux\n"_s << LineEnding::CrLf << "un\r\ndeux\r\n"_ba;
+    // The document, then its closing line end.
+    const QString mixed = from_code_points(U"\uFEFFÉté\u00A0\u2028\U0001F600");
+    QTest::newRow("empty") << QString() << LineEnding::Lf << "\n"_ba;
+    QTest::newRow("lines, lf") << u"un\ndeux"_s << LineEnding::Lf << "un\ndeux\n"_ba;
+    QTest::newRow("lines, crlf") << u"un\ndeux"_s << LineEnding::CrLf << "un\r\ndeux\r\n"_ba;
+    QTest::newRow("empty last line") << u"un\n"_s << LineEnding::Lf << "un\n\n"_ba;
     QTest::newRow("unusual characters") << mixed << LineEnding::CrLf
                                         << QByteArray::fromHex("EF BB BF C3 89 74 C3 A9 C2 A0 E2 80 A8 F0 9F 98 80 0D 0A");
     // Big texts are written in pieces of 2^20 bytes; a 4-byte character straddles the first
     // boundary and must still come out whole.
     const qsizetype piece = 1 << 20;
     QTest::newRow("big, pair across a piece boundary")
-        << QString(piece - 1, u'a') + from_code_points(U"\U0001F600\n") << LineEnding::CrLf
+        << QString(piece - 1, u'a') + from_code_points(U"\U0001F600") << LineEnding::CrLf
         << QByteArray(piece - 1, 'a') + QByteArray::fromHex("F0 9F 98 80 0D 0A");
 }
 
@@ -111,15 +153,33 @@ void TestDocumentFile::writes_then_reads_back()
     QCOMPARE(read.text, text.toUtf8());
 }
 
-void TestDocumentFile::writes_parts_as_one_text()
+void TestDocumentFile::last_line_end_of_a_file_closes_the_document_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("one line end") << "\n"_ba << QString();
+    QTest::newRow("two line ends") << "\n\n"_ba << u"\n"_s;
+    QTest::newRow("lf at the end") << "ab\n"_ba << u"ab"_s;
+    QTest::newRow("crlf at the end") << "ab\r\n"_ba << u"ab"_s;
+    QTest::newRow("cr at the end") << "ab\r"_ba << u"ab"_s;
+    QTest::newRow("no line end at the end") << "ab"_ba << u"ab"_s;
+    QTest::newRow("empty last line") << "ab\n\n"_ba << u"ab\n"_s;
+}
+
+void TestDocumentFile::last_line_end_of_a_file_closes_the_document()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
-    const QByteArray text = u"l\u00e9t\u00e9\nhiver"_s.toUtf8();
-    const WriteResult written = DocumentFile::write(path, {text, "\n"}, LineEnding::CrLf);
-    QVERIFY2(written.ok, qPrintable(written.error));
-    QCOMPARE(bytes_on_disk(path), "l\xc3\xa9t\xc3\xa9\r\nhiver\r\n"_ba);
+    QVERIFY(put_bytes(path, bytes));
+    const ReadResult read = DocumentFile::read(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.text, text.toUtf8());
 }
 
 void TestDocumentFile::replaces_existing_file()
@@ -129,24 +189,42 @@ void TestDocumentFile::replaces_existing_file()
     const QString path = dir.filePath(u"note.txt"_s);
     QVERIFY(put_bytes(path, QByteArray(10000, 'o')));
 
-    const WriteResult written = DocumentFile::write(path, "court\n", LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "court", LineEnding::Lf);
     QVERIFY2(written.ok, qPrintable(written.error));
     QCOMPARE(bytes_on_disk(path), "court\n"_ba);
     QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
 }
 
+void TestDocumentFile::saving_through_a_link_replaces_the_file_it_names()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(u"vrai.txt"_s);
+    const QString link = dir.filePath(u"lien.txt"_s);
+    QVERIFY(put_bytes(file, "ancien\n"_ba));
+    QVERIFY(QFile::link(file, link));
+
+    const WriteResult written = DocumentFile::write(link, "nouveau", LineEnding::Lf);
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(bytes_on_disk(file), "nouveau\n"_ba);
+    QCOMPARE(entries(dir), (QStringList{u"lien.txt"_s, u"vrai.txt"_s}));
+}
+
 void TestDocumentFile::refuses_unwritable_target_data()
 {
     QTest::addColumn<QString>("relative_path");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("path is a folder") << u"dossier"_s;
-    QTest::newRow("missing folder") << u"absent/note.txt"_s;
-    QTest::newRow("below a regular file") << u"ancien.txt/note.txt"_s;
+    QTest::newRow("path is a folder") << u"dossier"_s << u"Est un dossier"_s;
+    QTest::newRow("missing folder") << u"absent/note.txt"_s << u"Aucun fichier ou dossier de ce type"_s;
+    QTest::newRow("below a regular file") << u"ancien.txt/note.txt"_s << u"N'est pas un dossier"_s;
 }
 
 void TestDocumentFile::refuses_unwritable_target()
 {
     QFETCH(QString, relative_path);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -158,11 +236,9 @@ void TestDocumentFile::refuses_unwritable_target()
     const QStringList before = entries(dir);
 
     const QString path = dir.filePath(relative_path);
-    const WriteResult written = DocumentFile::write(path, "nouveau\n", LineEnding::Lf);
+    const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
     QVERIFY(!written.ok);
-    const QString prefix = u"Impossible d'enregistrer le fichier « %1 » : "_s.arg(path);
-    QVERIFY2(written.error.startsWith(prefix), qPrintable(written.error));
-    QVERIFY(written.error.size() > prefix.size());
+    QCOMPARE(written.error, u"Impossible d'enregistrer le fichier « %1 » : %2"_s.arg(path, reason));
 
     QCOMPARE(entries(dir), before);
     QCOMPARE(bytes_on_disk(dir.filePath(u"ancien.txt"_s)), old);
@@ -195,8 +271,7 @@ void TestDocumentFile::failed_write_keeps_old_file()
     QCOMPARE(restored, 0);
 
     QVERIFY(!written.ok);
-    QVERIFY2(written.error.startsWith(u"Impossible d'enregistrer le fichier « %1 » : "_s.arg(path)),
-             qPrintable(written.error));
+    QCOMPARE(written.error, u"Impossible d'enregistrer le fichier « %1 » : Fichier trop gros"_s.arg(path));
     QCOMPARE(bytes_on_disk(path), old);
     QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
 #endif
@@ -207,8 +282,8 @@ void TestDocumentFile::reports_read_failures_data()
     QTest::addColumn<QString>("relative_path");
     QTest::addColumn<QString>("detail");
 
-    QTest::newRow("missing file") << u"absent.txt"_s << QString();
-    QTest::newRow("folder") << u"dossier"_s << QString();
+    QTest::newRow("missing file") << u"absent.txt"_s << u"Aucun fichier ou dossier de ce type"_s;
+    QTest::newRow("folder") << u"dossier"_s << u"Est un dossier"_s;
     QTest::newRow("invalid utf-8") << u"latin1.txt"_s << u"octet 0xE9 inattendu à la position 3."_s;
 }
 
@@ -228,9 +303,171 @@ void TestDocumentFile::reports_read_failures()
     QVERIFY(read.text.isEmpty());
     const QString prefix = u"Impossible d'ouvrir le fichier « %1 » : "_s.arg(path);
     QVERIFY2(read.error.startsWith(prefix), qPrintable(read.error));
-    QVERIFY(read.error.size() > prefix.size());
-    if (!detail.isEmpty())
-        QVERIFY2(read.error.endsWith(detail), qPrintable(read.error));
+    QVERIFY2(read.error.endsWith(detail), qPrintable(read.error));
+}
+
+void TestDocumentFile::refuses_what_is_not_a_regular_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    const QString pipe = u"c'est un tube nommé (FIFO), pas un fichier ordinaire"_s;
+    const QString device = u"c'est un périphérique, pas un fichier ordinaire"_s;
+    QTest::newRow("named pipe with a writer waiting") << u"fifo"_s << pipe;
+    QTest::newRow("link to a named pipe") << u"link to fifo"_s << pipe;
+    QTest::newRow("/dev/zero") << u"/dev/zero"_s << device;
+    QTest::newRow("/dev/urandom") << u"/dev/urandom"_s << device;
+    QTest::newRow("/dev/null") << u"/dev/null"_s << device;
+    QTest::newRow("socket") << u"socket"_s << u"c'est une prise réseau (socket), pas un fichier ordinaire"_s;
+}
+
+// Each would block the window for good, read until the memory is gone, or read nothing.
+void TestDocumentFile::refuses_what_is_not_a_regular_file()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Named pipes, devices and sockets are POSIX files.");
+#else
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = kind;
+    QProcess writer;
+    const auto stop_writer = qScopeGuard([&writer] {
+        writer.kill();
+        writer.waitForFinished();
+    });
+    if (kind.contains(u"fifo"_s)) {
+        const QString fifo = dir.filePath(u"tube"_s);
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        // A writer that hands over its text as soon as a reader opens the pipe.
+        writer.start(u"/bin/sh"_s, {u"-c"_s, u"printf texte > \"$0\""_s, fifo});
+        QVERIFY(writer.waitForStarted());
+        path = fifo;
+        if (kind.startsWith(u"link"_s)) {
+            path = dir.filePath(u"lien"_s);
+            QVERIFY(QFile::link(fifo, path));
+        }
+    } else if (kind == u"socket") {
+        path = dir.filePath(u"prise"_s);
+        const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listening >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+        std::copy(native.begin(), native.end(), address.sun_path);
+        const int bound = bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        close(listening);
+        QCOMPARE(bound, 0);
+    }
+
+    const ReadResult read = DocumentFile::read(path);
+    QVERIFY(!read.ok);
+    QVERIFY(read.text.isEmpty());
+    QCOMPARE(read.error, u"Impossible d'ouvrir le fichier « %1 » : %2"_s.arg(path, reason));
+#endif
+}
+
+void TestDocumentFile::refuses_a_file_too_big_before_reading_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("reason_start");
+
+    const qint64 memory_limit = FileReader::available_memory() / FileReader::memory_per_byte;
+    const QString for_memory = u"il est trop volumineux pour la mémoire de cet ordinateur : "_s;
+    QTest::newRow("a terabyte") << (qint64(1) << 40) << for_memory;
+    const qint64 past_document = DocumentFile::largest_size + 1;
+    QTest::newRow("more than a document holds")
+        << past_document << (past_document > memory_limit ? for_memory : u"il est trop volumineux ("_s);
+}
+
+// The files are sparse: reading them would take hours and more memory than there is.
+void TestDocumentFile::refuses_a_file_too_big_before_reading()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, reason_start);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"immense.txt"_s);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!file.resize(size))
+            QSKIP("This file system does not take sparse files that big.");
+    }
+    const ReadResult read = DocumentFile::read(path);
+    QVERIFY(!read.ok);
+    QVERIFY(read.text.isEmpty());
+    QVERIFY2(read.error.startsWith(u"Impossible d'ouvrir le fichier « %1 » : %2"_s.arg(path, reason_start)),
+             qPrintable(read.error));
+}
+
+void TestDocumentFile::holds_a_file_to_the_memory_it_may_take_data()
+{
+    QTest::addColumn<qint64>("largest_size");
+    QTest::addColumn<qint64>("available_memory");
+    QTest::addColumn<QString>("reason");
+
+    const qint64 size = 3 * 1024 * 1024;
+    const qint64 needed = size * FileReader::memory_per_byte;
+    QTest::newRow("just enough memory") << size << needed << QString();
+    QTest::newRow("a byte of memory short")
+        << size << needed - 1
+        << u"il est trop volumineux pour la mémoire de cet ordinateur : il fait 3 Mo, l'ouvrir demande "
+           "jusqu'à %1 fois sa taille, et 24 Mo sont disponibles"_s.arg(FileReader::memory_per_byte);
+    QTest::newRow("a byte more than a document holds")
+        << size - 1 << 2 * needed << u"il est trop volumineux (3 Mo) : Velmor ouvre des fichiers de 3 Mo au plus"_s;
+}
+
+void TestDocumentFile::holds_a_file_to_the_memory_it_may_take()
+{
+    QFETCH(qint64, largest_size);
+    QFETCH(qint64, available_memory);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"grand.txt"_s);
+    const QByteArray bytes(3 * 1024 * 1024, 'a');
+    QVERIFY(put_bytes(path, bytes));
+    const FileBytes read = FileReader::read(path, {largest_size, available_memory});
+    QCOMPARE(read.reason, reason);
+    QCOMPARE(read.ok, reason.isEmpty());
+    QCOMPARE(read.bytes, reason.isEmpty() ? bytes : QByteArray());
+}
+
+void TestDocumentFile::reads_a_file_that_reports_no_size()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Needs /proc.");
+#else
+    const ReadResult read = DocumentFile::read(u"/proc/self/status"_s);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QVERIFY2(read.text.startsWith("Name:"), read.text.constData());
+    QVERIFY(read.text.contains("\nPid:"));
+#endif
+}
+
+void TestDocumentFile::the_new_name_is_synced_with_its_folder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Watches the POSIX fsync.");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"note.txt"_s);
+    QVERIFY(put_bytes(path, "ancien\n"_ba));
+
+    watched_target = path;
+    target_at_folder_sync.clear();
+    const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
+    watched_target.clear();
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY2(target_at_folder_sync.contains("nouveau\n"_ba), "the folder was not synced after the rename");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

@@ -9,8 +9,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using Answer = Dialogs::Answer;
 Q_DECLARE_METATYPE(Answer)
@@ -49,6 +56,14 @@ private slots:
     void the_close_request_asks_first();
     void autosave_saves_only_a_modified_document_with_a_file();
     void failed_autosave_reports_and_keeps_the_document_modified();
+    void autosave_waits_for_the_answer_data();
+    void autosave_waits_for_the_answer();
+    void a_file_changed_on_disk_is_not_overwritten_silently_data();
+    void a_file_changed_on_disk_is_not_overwritten_silently();
+    void a_dropped_file_opens_as_ctrl_o_would_data();
+    void a_dropped_file_opens_as_ctrl_o_would();
+    void dropping_on_the_text_area_opens_the_first_file_data();
+    void dropping_on_the_text_area_opens_the_first_file();
 };
 
 // command: "new", "open" or "quit"; with a modified document that has a file or not.
@@ -127,7 +142,7 @@ void TestFileCommands::the_question_guards_every_command()
         QVERIFY(f.editor->is_modified);
         return;
     }
-    QCOMPARE(f.editor->text->content(), command == u"new" ? QString() : QStringLiteral("other text\n"));
+    QCOMPARE(f.editor->text->content(), command == u"new" ? QString() : QStringLiteral("other text"));
     QVERIFY(!f.editor->is_modified);
     QCoreApplication::processEvents();
     QVERIFY(!f.editor->is_modified);
@@ -210,10 +225,11 @@ void TestFileCommands::save_writes_the_full_text_even_unmodified()
     f.answers->save_answers.enqueue(path);
     f.editor->save_as();
     QCOMPARE(EditorFixture::read_bytes(path), native("\n"));
-    EditorFixture::write_bytes(path, "changed on disk");
+    QVERIFY(QFile::remove(path));
     f.editor->save_file();
     QCOMPARE(EditorFixture::read_bytes(path), native("\n"));
     QCOMPARE(f.answers->count(QStringLiteral("save")), 1);
+    QCOMPARE(f.answers->count(QStringLiteral("question")), 0);
 }
 
 void TestFileCommands::failed_save_as_keeps_the_new_path_data()
@@ -245,7 +261,7 @@ void TestFileCommands::failed_save_as_keeps_the_new_path()
     QCOMPARE(f.editor->current_file, bad);
     QVERIFY(f.editor->is_modified);
     QCOMPARE(f.title(), title);
-    QCOMPARE(f.editor->text->content(), QStringLiteral("old\nnew "));
+    QCOMPARE(f.editor->text->content(), QStringLiteral("oldnew "));
     QCOMPARE(EditorFixture::read_bytes(old_path), QByteArray("old\n"));
 
     // The next save goes to the new path again, without a dialog.
@@ -256,25 +272,50 @@ void TestFileCommands::failed_save_as_keeps_the_new_path()
 
 void TestFileCommands::open_refuses_a_file_whole_data()
 {
+    QTest::addColumn<QString>("file");  // a name in the test's folder, or the path of a device
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("in_message");
-    QTest::newRow("latin-1") << QByteArray("caf\xE9 au lait\n") << "0xE9";
-    QTest::newRow("overlong") << QByteArray("a\xC0\xAFz") << "0xC0";
-    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80z") << "0xED";
-    QTest::newRow("missing file") << QByteArray() << "absent.txt";
+    QTest::newRow("latin-1") << "bad.txt" << QByteArray("caf\xE9 au lait\n") << "0xE9";
+    QTest::newRow("overlong") << "bad.txt" << QByteArray("a\xC0\xAFz") << "0xC0";
+    QTest::newRow("surrogate") << "bad.txt" << QByteArray("a\xED\xA0\x80z") << "0xED";
+    QTest::newRow("missing file") << "absent.txt" << QByteArray() << "absent.txt";
+#ifdef Q_OS_UNIX
+    QTest::newRow("named pipe with a writer waiting") << "fifo" << QByteArray() << "tube nommé";
+    QTest::newRow("/dev/zero") << "/dev/zero" << QByteArray() << "périphérique";
+#endif
+    QTest::newRow("a terabyte") << "sparse" << QByteArray() << "trop volumineux pour la mémoire";
 }
 
 void TestFileCommands::open_refuses_a_file_whole()
 {
+    QFETCH(QString, file);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, in_message);
     EditorFixture f;
     f.type(QStringLiteral("kept"));
     QTRY_VERIFY(f.editor->is_modified);
     const QString title = f.title();
-    const QString path = f.path(bytes.isEmpty() ? QStringLiteral("absent.txt") : QStringLiteral("bad.txt"));
+    const QString path = file.startsWith(u'/') ? file : f.path(file);
     if (!bytes.isEmpty())
         EditorFixture::write_bytes(path, bytes);
+    QProcess writer;
+    const auto stop_writer = qScopeGuard([&writer] {
+        writer.kill();
+        writer.waitForFinished();
+    });
+#ifdef Q_OS_UNIX
+    if (file == u"fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        // Hands over a text as soon as a reader opens the pipe.
+        writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf texte > \"$0\""), path});
+        QVERIFY(writer.waitForStarted());
+    }
+#endif
+    if (file == u"sparse") {
+        QFile sparse(path);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(qint64(1) << 40));
+    }
 
     f.answers->question_answers.enqueue(Answer::No);
     f.answers->open_answers.enqueue(path);
@@ -299,12 +340,13 @@ void TestFileCommands::open_replaces_the_document_undoably()
     f.editor->open_file();
     QCoreApplication::processEvents();
 
-    QCOMPARE(f.editor->text->full_text(), QStringLiteral("Chère Anne,\nà bientôt\n\n"));
+    // The file's last line end is the document's closing one.
+    QCOMPARE(f.editor->text->full_text(), QStringLiteral("Chère Anne,\nà bientôt\n"));
     QCOMPARE(f.editor->current_file, path);
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("lettre.txt - Velmor bêta 2"));
-    QCOMPARE(f.editor->text->index_insert(), (TextPos{3, 0}));
-    QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 3, Col 0 | Mots: 4"));
+    QCOMPARE(f.editor->text->index_insert(), (TextPos{2, 9}));
+    QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 2, Col 9 | Mots: 4"));
 
     f.editor->text->edit_undo();
     QCOMPARE(f.editor->text->content(), QString());
@@ -339,10 +381,14 @@ void TestFileCommands::files_round_trip_byte_for_byte_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("saved_lf");
     QTest::newRow("lf") << QByteArray("ab\nxy") << QByteArray("ab\nxy\n");
-    QTest::newRow("crlf") << QByteArray("ab\r\nxy\r\n") << QByteArray("ab\nxy\n\n");
+    QTest::newRow("lf at the end") << QByteArray("ab\nxy\n") << QByteArray("ab\nxy\n");
+    QTest::newRow("crlf") << QByteArray("ab\r\nxy\r\n") << QByteArray("ab\nxy\n");
+    QTest::newRow("empty last line") << QByteArray("ab\n\n") << QByteArray("ab\n\n");
     QTest::newRow("lone cr") << QByteArray("ab\rxy") << QByteArray("ab\nxy\n");
     QTest::newRow("mixed") << QByteArray("a\r\nb\rc\nd") << QByteArray("a\nb\nc\nd\n");
     QTest::newRow("empty") << QByteArray() << QByteArray("\n");
+    QTest::newRow("one line end") << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("two line ends") << QByteArray("\r\n\r\n") << QByteArray("\n\n");
     QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBFhi") << QByteArray("\xEF\xBB\xBFhi\n");
     QTest::newRow("structure-like characters")
         << QByteArray("a\xC2\xA0" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\xEF\xB7\x90" "e\xEF\xBF\xBC" "f")
@@ -350,6 +396,8 @@ void TestFileCommands::files_round_trip_byte_for_byte_data()
     QTest::newRow("nul and astral") << QByteArray("x\0y\xF0\x9F\x98\x80z", 8) << QByteArray("x\0y\xF0\x9F\x98\x80z\n", 9);
 }
 
+// Open then Save, twice over, as with autosave session after session: the file keeps its
+// bytes after the first save.
 void TestFileCommands::files_round_trip_byte_for_byte()
 {
     QFETCH(QByteArray, bytes);
@@ -357,11 +405,13 @@ void TestFileCommands::files_round_trip_byte_for_byte()
     EditorFixture f;
     const QString path = f.path(QStringLiteral("trip.txt"));
     EditorFixture::write_bytes(path, bytes);
-    f.answers->open_answers.enqueue(path);
-    f.editor->open_file();
-    QVERIFY(f.answers->count(QStringLiteral("error")) == 0);
-    f.editor->save_file();
-    QCOMPARE(EditorFixture::read_bytes(path), native(saved_lf));
+    for (int session = 1; session <= 2; ++session) {
+        f.answers->open_answers.enqueue(path);
+        f.editor->open_file();
+        QCOMPARE(f.answers->count(QStringLiteral("error")), 0);
+        f.editor->save_file();
+        QCOMPARE(EditorFixture::read_bytes(path), native(saved_lf));
+    }
 }
 
 void TestFileCommands::shortcuts_act_from_the_text_area()
@@ -454,9 +504,9 @@ void TestFileCommands::autosave_saves_only_a_modified_document_with_a_file()
     f.answers->save_answers.enqueue(path);
     f.editor->save_as();
     // Unchanged since the save: not written again.
-    EditorFixture::write_bytes(path, "marker");
+    QVERIFY(QFile::remove(path));
     focus_out(f.editor);
-    QCOMPARE(EditorFixture::read_bytes(path), QByteArray("marker"));
+    QVERIFY(!QFile::exists(path));
 
     f.editor->text->setFocus();
     f.type(QStringLiteral("!"));
@@ -488,6 +538,285 @@ void TestFileCommands::failed_autosave_reports_and_keeps_the_document_modified()
         QVERIFY(f.editor->is_modified);
         QCOMPARE(f.editor->text->content(), QStringLiteral("text"));
     }
+}
+
+namespace {
+
+void switch_autosave_on_unseen(TextEditor *editor)
+{
+    // Saved without being shown, so no window activation comes in between.
+    SettingsDialog settings(*editor);
+    settings.autosave_check->setChecked(true);
+    settings.save_settings();
+}
+
+} // namespace
+
+// The question and the error box take the keyboard focus from the text area, as the real ones
+// do: that focus loss must not save what the user is being asked about. Other dialogs do not
+// ask about the document: losing the focus to them still autosaves.
+void TestFileCommands::autosave_waits_for_the_answer_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QByteArray>("file_after");
+    QTest::addColumn<int>("error_boxes");
+    QTest::addColumn<bool>("modified_after");  // when the window stays
+    const QByteArray old = "old\n";
+    const QByteArray changed = "oldchanged\n";
+    QTest::newRow("new, no") << "new" << true << Answer::No << old << 0 << false;
+    QTest::newRow("open, no") << "open" << true << Answer::No << old << 0 << false;
+    QTest::newRow("open, cancel") << "open" << true << Answer::Cancel << old << 0 << true;
+    QTest::newRow("quit, no") << "quit" << true << Answer::No << old << 0 << false;
+    QTest::newRow("quit, yes") << "quit" << true << Answer::Yes << changed << 0 << false;
+    QTest::newRow("quit, cancel, unwritable file") << "quit" << false << Answer::Cancel << old << 0 << true;
+    QTest::newRow("ctrl+s, unwritable file") << "ctrl+s" << false << Answer::Cancel << old << 1 << true;
+    QTest::newRow("about box") << "about" << true << Answer::Cancel << changed << 0 << false;
+}
+
+void TestFileCommands::autosave_waits_for_the_answer()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, writable);
+    QFETCH(Answer, answer);
+    QFETCH(QByteArray, file_after);
+    QFETCH(int, error_boxes);
+    QFETCH(bool, modified_after);
+
+    EditorFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.editor));
+    switch_autosave_on_unseen(f.editor);
+    const QString doc = f.path(QStringLiteral("doc.txt"));
+    const QString other = f.path(QStringLiteral("other.txt"));
+    EditorFixture::write_bytes(doc, "old\n");
+    EditorFixture::write_bytes(other, "other\n");
+    f.answers->open_answers.enqueue(doc);
+    f.editor->open_file();
+    f.editor->text->setFocus();
+    f.type(QStringLiteral("changed"));
+    QTRY_VERIFY(f.editor->is_modified);
+    if (!writable) {
+        // Saving now fails: the document's path names a folder.
+        QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("folder")));
+        f.editor->current_file = f.path(QStringLiteral("folder"));
+    }
+
+    // What the file holds while each box or dialog has the focus.
+    QList<QByteArray> while_asked;
+    f.answers->take_focus = true;
+    f.answers->while_shown = [&while_asked, doc] { while_asked.append(EditorFixture::read_bytes(doc)); };
+    f.answers->question_answers.enqueue(answer);
+    f.answers->open_answers.enqueue(other);
+    QPointer<TextEditor> alive(f.editor);
+    if (command == u"new")
+        f.editor->new_file();
+    else if (command == u"open")
+        f.editor->open_file();
+    else if (command == u"quit")
+        f.editor->on_quit();
+    else if (command == u"ctrl+s")
+        QTest::keyClick(f.editor->text, Qt::Key_S, Qt::ControlModifier);
+    else
+        f.editor->show_about();
+    // The answers go with the editor when it quits.
+    QCOMPARE(f.answers->count(QStringLiteral("error")), error_boxes);
+    const int shown = static_cast<int>(f.answers->shown.size());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (alive.isNull())
+        f.editor = nullptr;
+
+    QCOMPARE(EditorFixture::read_bytes(doc), native(file_after));
+    // Only the about box leaves the text to be saved while it shows.
+    const QByteArray on_disk_while_asked = command == u"about" ? native(file_after) : native("old\n");
+    QCOMPARE(while_asked, QList<QByteArray>(shown - 1, on_disk_while_asked));
+    QCOMPARE(alive.isNull(), command == u"quit" && answer != Answer::Cancel);
+    if (alive.isNull())
+        return;
+    QCOMPARE(f.answers->count(QStringLiteral("error")), error_boxes);
+    QCOMPARE(f.editor->is_modified, modified_after);
+}
+
+// Another program writes the file after Velmor read it: Ctrl+S asks before replacing it, and
+// autosave leaves it alone.
+void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently_data()
+{
+    QTest::addColumn<QString>("change");  // a shell command run on the file, as "$0"
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<Answer>("answer");
+    const struct {
+        const char *name;
+        const char *command;
+    } changes[] = {
+        {"not changed", ""},
+        {"rewritten longer", "printf 'autre version\\n' > \"$0\""},
+        {"replaced by a new file of the same size", "printf 'xyz\\n' > \"$0.new\" && mv \"$0.new\" \"$0\""},
+        {"rewritten at the same size with an older date",
+         "printf 'xyz\\n' > \"$0\" && touch -d '2001-01-01 00:00:00' \"$0\""},
+    };
+    for (const auto &change : changes) {
+        QTest::addRow("%s, ctrl+s, yes", change.name) << change.command << "ctrl+s" << Answer::Yes;
+        QTest::addRow("%s, ctrl+s, no", change.name) << change.command << "ctrl+s" << Answer::No;
+        QTest::addRow("%s, autosave", change.name) << change.command << "autosave" << Answer::Yes;
+    }
+}
+
+void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, trigger);
+    QFETCH(Answer, answer);
+
+    EditorFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.editor));
+    if (trigger == u"autosave")
+        switch_autosave_on_unseen(f.editor);
+    const QString path = f.path(QStringLiteral("doc.txt"));
+    EditorFixture::write_bytes(path, "abc\n");
+    f.answers->open_answers.enqueue(path);
+    f.editor->open_file();
+    f.editor->text->setFocus();
+    f.type(QStringLiteral("!"));
+    QTRY_VERIFY(f.editor->is_modified);
+
+    QByteArray theirs = "abc\n";
+    if (!change.isEmpty()) {
+        QProcess other;
+        other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), change, path});
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(other.exitCode(), 0);
+        theirs = EditorFixture::read_bytes(path);
+        QVERIFY(theirs != "abc\n");
+    }
+    f.answers->question_answers.enqueue(answer);
+    if (trigger == u"ctrl+s")
+        QTest::keyClick(f.editor->text, Qt::Key_S, Qt::ControlModifier);
+    else
+        focus_out(f.editor);
+
+    const bool asked = !change.isEmpty() && trigger == u"ctrl+s";
+    QCOMPARE(f.answers->count(QStringLiteral("question")), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(f.answers->shown.last().title, QStringLiteral("Fichier modifié"));
+        QCOMPARE(f.answers->shown.last().message,
+                 QStringLiteral("Le fichier « %1 » a été modifié par un autre programme depuis que Velmor "
+                                "l'a ouvert ou enregistré.\nVoulez-vous le remplacer par le document ? "
+                                "Les modifications de l'autre programme seront perdues.")
+                     .arg(path));
+    }
+    QCOMPARE(f.answers->count(QStringLiteral("error")), 0);
+    const bool overwritten = change.isEmpty() || (trigger == u"ctrl+s" && answer == Answer::Yes);
+    QCOMPARE(EditorFixture::read_bytes(path), overwritten ? native("abc!\n") : theirs);
+    QCOMPARE(f.editor->is_modified, !overwritten);
+    QCOMPARE(f.title(), overwritten ? QStringLiteral("doc.txt - Velmor bêta 2") : QStringLiteral("doc.txt* - Velmor bêta 2"));
+    QCOMPARE(f.editor->text->content(), QStringLiteral("abc!"));
+
+    // Once Velmor has written the file, saving it again asks nothing.
+    if (overwritten) {
+        f.editor->save_file();
+        QCOMPARE(f.answers->count(QStringLiteral("question")), asked ? 1 : 0);
+    }
+}
+
+void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("unmodified") << false << Answer::Cancel << "dropped.txt" << true;
+    QTest::newRow("modified, cancel") << true << Answer::Cancel << "dropped.txt" << false;
+    QTest::newRow("modified, no") << true << Answer::No << "dropped.txt" << true;
+    QTest::newRow("modified, yes") << true << Answer::Yes << "dropped.txt" << true;
+    QTest::newRow("a folder") << true << Answer::No << "folder" << false;
+}
+
+void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
+{
+    QFETCH(bool, modified);
+    QFETCH(Answer, answer);
+    QFETCH(QString, dropped);
+    QFETCH(bool, opened);
+
+    EditorFixture f;
+    const QString doc = f.path(QStringLiteral("doc.txt"));
+    EditorFixture::write_bytes(doc, "doc\n");
+    EditorFixture::write_bytes(f.path(QStringLiteral("dropped.txt")), "lâché\n");
+    QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("folder")));
+    f.answers->open_answers.enqueue(doc);
+    f.editor->open_file();
+    if (modified) {
+        f.type(QStringLiteral("+"));
+        QTRY_VERIFY(f.editor->is_modified);
+    }
+    const QString before = f.editor->text->content();
+    const QString title = f.title();
+
+    f.answers->question_answers.enqueue(answer);
+    f.editor->open_dropped(f.path(dropped));
+    QCOMPARE(f.answers->count(QStringLiteral("question")), modified ? 1 : 0);
+    QCOMPARE(f.answers->count(QStringLiteral("open")), 1);  // the first Open only
+    QCOMPARE(EditorFixture::read_bytes(doc), native(answer == Answer::Yes ? "doc+\n" : "doc\n"));
+    QCOMPARE(f.answers->count(QStringLiteral("error")), dropped == u"folder" ? 1 : 0);
+    if (opened) {
+        QCOMPARE(f.editor->text->content(), QStringLiteral("lâché"));
+        QCOMPARE(f.editor->current_file, f.path(dropped));
+        QVERIFY(!f.editor->is_modified);
+        QCOMPARE(f.title(), QStringLiteral("dropped.txt - Velmor bêta 2"));
+    } else {
+        QCOMPARE(f.editor->text->content(), before);
+        QCOMPARE(f.editor->current_file, doc);
+        QCOMPARE(f.editor->is_modified, modified);
+        QCOMPARE(f.title(), title);
+    }
+}
+
+void TestFileCommands::dropping_on_the_text_area_opens_the_first_file_data()
+{
+    QTest::addColumn<QStringList>("addresses");  // "FILE" stands for the dropped file
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a file") << QStringList{QStringLiteral("FILE")} << true;
+    QTest::newRow("a web address, then a file")
+        << QStringList{QStringLiteral("https://example.org/lettre.txt"), QStringLiteral("FILE")} << true;
+    QTest::newRow("web addresses only") << QStringList{QStringLiteral("https://example.org/lettre.txt")} << false;
+}
+
+// As a file manager drops: the addresses as URLs and as text; the text is never typed in.
+void TestFileCommands::dropping_on_the_text_area_opens_the_first_file()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, opened);
+
+    EditorFixture f;
+    const QString dropped = f.path(QStringLiteral("dropped.txt"));
+    EditorFixture::write_bytes(dropped, "lâché\n");
+    f.type(QStringLiteral("avant"));
+    QTRY_VERIFY(f.editor->is_modified);
+    f.answers->question_answers.enqueue(Answer::No);
+
+    QList<QUrl> urls;
+    for (const QString &address : addresses)
+        urls.append(address == u"FILE" ? QUrl::fromLocalFile(dropped) : QUrl(address));
+    QMimeData mime;
+    mime.setUrls(urls);
+    QStringList as_text;
+    for (const QUrl &url : urls)
+        as_text.append(url.toString());
+    mime.setText(as_text.join(u'\n'));
+    QWidget *target = f.editor->text->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.answers->count(QStringLiteral("question")), opened ? 1 : 0);
+    QCOMPARE(f.answers->count(QStringLiteral("open")), 0);
+    QCOMPARE(f.editor->text->content(), opened ? QStringLiteral("lâché") : QStringLiteral("avant"));
+    QCOMPARE(f.editor->current_file, opened ? std::optional<QString>(dropped) : std::nullopt);
+    QCOMPARE(f.editor->is_modified, !opened);
 }
 
 QTEST_MAIN(TestFileCommands)

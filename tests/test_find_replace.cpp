@@ -3,6 +3,7 @@
 #include "support/scripted_dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +61,8 @@ private slots:
     void replace_rewrites_whole_text_data();
     void replace_rewrites_whole_text();
     void replace_with_empty_search_changes_nothing();
+    void fields_take_pasted_texts_of_any_length_data();
+    void fields_take_pasted_texts_of_any_length();
     void replace_button_keeps_window_open();
     void ctrl_f_opens_a_new_window_and_types_nothing();
     void marks_outlive_the_window_and_follow_the_theme();
@@ -232,6 +235,40 @@ void TestFindReplace::replace_gives_text()
     QCOMPARE(editor->text->full_text(), result + u'\n');
     QCOMPARE(editor->text->index_end(), editor->text->pos_of(result.size() + 1));
     QCOMPARE(editor->text->index_insert(), editor->text->pos_of(result.size()));
+}
+
+// Past Qt's usual limit of 32,767 characters: a search text cut there would match text that
+// the pasted one does not.
+void TestFindReplace::fields_take_pasted_texts_of_any_length_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("result");
+
+    const QString short_run = QString(32767, u'a') + u'b';
+    const QString long_run(40000, u'a');
+    QTest::newRow("long search text") << short_run + u' ' + long_run + u'c' << long_run << u"R"_s
+                                      << short_run + u" Rc"_s;
+    QTest::newRow("long replacement") << u"<b>"_s << u"b"_s << long_run << u"<"_s + long_run + u'>';
+}
+
+void TestFindReplace::fields_take_pasted_texts_of_any_length()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, find);
+    QFETCH(QString, replacement);
+    QFETCH(QString, result);
+
+    start_with(content);
+    for (const auto &[entry, text] : {std::pair{dialog->find_entry, find}, std::pair{dialog->replace_entry, replacement}}) {
+        QApplication::clipboard()->setText(text);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(entry->text().size(), text.size());
+    }
+    button(dialog, u"Remplacer"_s)->click();
+    QCOMPARE(editor->text->content(), result);
 }
 
 void TestFindReplace::replace_rewrites_whole_text_data()

@@ -54,7 +54,8 @@ void TestLineEndings::save_writes_the_native_ending()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
 
-    const WriteResult written = DocumentFile::write(path, "ab\nxy\n");
+    // The document's lines; the last line end written is its closing one.
+    const WriteResult written = DocumentFile::write(path, "ab\nxy");
     QVERIFY2(written.ok, qPrintable(written.error));
 
     QFile file(path);

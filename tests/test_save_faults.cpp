@@ -1,6 +1,7 @@
 #include "document/text_file_format.h"
 #include "support/editor_fixture.h"
 #include "support/fault_folder.h"
+#include "ui/qt_french.h"
 #include "ui/settings_dialog.h"
 
 #include <QCheckBox>
@@ -8,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,31 +59,45 @@ class TestSaveFaults : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void failed_save_loses_nothing_data();
     void failed_save_loses_nothing();
+    void saving_keeps_owner_group_and_permissions_data();
+    void saving_keeps_owner_group_and_permissions();
+    void every_name_the_system_allows_can_be_saved_data();
+    void every_name_the_system_allows_can_be_saved();
 };
+
+// As in the program: Qt's own texts are French, so none of them can pass for a reason.
+void TestSaveFaults::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QtFrench::install(*qApp);
+}
 
 void TestSaveFaults::failed_save_loses_nothing_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("old_kibibytes");
     QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("reason");  // the system's own, in French
     const struct {
         const char *fault;
         int old_kibibytes;
+        const char *reason;
     } faults[] = {
-        {"full file system", 1},
-        {"no room for the new text", 40},
-        {"read-only file system", 1},
-        {"immutable folder", 1},
-        {"folder without write permission", 1},
-        {"path now a folder", 1},
-        {"file mounted in place", 1},
+        {"full file system", 1, "Aucun espace disponible sur le périphérique"},
+        {"no room for the new text", 40, "Aucun espace disponible sur le périphérique"},
+        {"read-only file system", 1, "Système de fichiers accessible en lecture seulement"},
+        {"immutable folder", 1, "Opération non permise"},
+        {"folder without write permission", 1, "Permission non accordée"},
+        {"path now a folder", 1, "Est un dossier"},
+        {"file mounted in place", 1, "Périphérique ou ressource occupé"},
     };
     for (const auto &f : faults) {
         for (const char *trigger : {"Ctrl+S", "autosave"})
             QTest::addRow("%s, %s", f.fault, trigger) << QString::fromLatin1(f.fault) << f.old_kibibytes
-                                                     << QString::fromLatin1(trigger);
+                                                     << QString::fromLatin1(trigger) << QString::fromUtf8(f.reason);
     }
 }
 
@@ -86,6 +106,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     QFETCH(QString, fault);
     QFETCH(int, old_kibibytes);
     QFETCH(QString, trigger);
+    QFETCH(QString, reason);
 
     EditorFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.editor));
@@ -108,7 +129,8 @@ void TestSaveFaults::failed_save_loses_nothing()
     f.type(QStringLiteral("Ajouté : "));
     QTRY_VERIFY(f.editor->is_modified);
     const QString text = f.editor->text->content();
-    QCOMPARE(text, QString::fromUtf8(old) + QStringLiteral("Ajouté : "));
+    // The old text's last line end is the document's closing one: typing goes before it.
+    QCOMPARE(text, QString::fromUtf8(old.chopped(1)) + QStringLiteral("Ajouté : "));
     const QString title = f.title();
     QCOMPARE(title, QStringLiteral("note.txt* - Velmor bêta 2"));
 
@@ -143,8 +165,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     const ScriptedDialogs::Shown &shown = f.answers->shown.last();
     QCOMPARE(shown.kind, QStringLiteral("error"));
     QCOMPARE(shown.title, QStringLiteral("Erreur"));
-    QVERIFY2(shown.message.startsWith(QStringLiteral("Impossible d'enregistrer le fichier « %1 » : ").arg(target)),
-             qPrintable(shown.message));
+    QCOMPARE(shown.message, QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(target, reason));
     QVERIFY(f.editor->is_modified);
     QCOMPARE(f.title(), title);
     QCOMPARE(f.editor->text->content(), text);
@@ -158,6 +179,127 @@ void TestSaveFaults::failed_save_loses_nothing()
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("note.txt - Velmor bêta 2"));
     QCOMPARE(EditorFixture::read_bytes(target), native(text.toUtf8() + "\n"));
+}
+
+namespace {
+
+uid_t user_id(const char *name)
+{
+    const passwd *entry = getpwnam(name);
+    return entry ? entry->pw_uid : 65534;
+}
+
+gid_t group_id(const char *name)
+{
+    const group *entry = getgrnam(name);
+    return entry ? entry->gr_gid : 65534;
+}
+
+} // namespace
+
+void TestSaveFaults::saving_keeps_owner_group_and_permissions_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("may_change_owners");
+    QTest::addColumn<uint>("owner_after");
+    QTest::addColumn<uint>("group_after");
+
+    const uint nobody = user_id("nobody");
+    const uint nogroup = group_id("nogroup");
+    const uint me = geteuid();
+    const uint my_group = getegid();
+    QTest::newRow("another user's, 0640") << nobody << nogroup << 0640u << true << nobody << nogroup;
+    QTest::newRow("another user's, private") << nobody << nogroup << 0600u << true << nobody << nogroup;
+    QTest::newRow("read-only") << me << my_group << 0444u << true << me << my_group;
+    QTest::newRow("shared with a group") << me << nogroup << 0664u << true << me << nogroup;
+    QTest::newRow("another user's, without the right to give it back")
+        << nobody << nogroup << 0604u << false << me << my_group;
+}
+
+void TestSaveFaults::saving_keeps_owner_group_and_permissions()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    QFETCH(bool, may_change_owners);
+    QFETCH(uint, owner_after);
+    QFETCH(uint, group_after);
+    if (geteuid() != 0)
+        QSKIP("Only root can give a file to another user.");
+
+    EditorFixture f;
+    FaultFolder place(f.path(QStringLiteral("place")));
+    const QString target = place.file_path(QStringLiteral("note.txt"));
+    EditorFixture::write_bytes(target, "ancien\n");
+    const QByteArray native_target = QFile::encodeName(target);
+    QCOMPARE(chown(native_target.constData(), owner, group), 0);
+    QCOMPARE(chmod(native_target.constData(), mode), 0);
+    f.answers->open_answers.enqueue(target);
+    f.editor->open_file();
+    f.editor->text->setFocus();
+    f.type(QStringLiteral(" et nouveau"));
+    QTRY_VERIFY(f.editor->is_modified);
+    if (!may_change_owners) {
+        const QString refused = place.refuse_changing_owners();
+        if (!refused.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("This machine does not allow the fault (%1).").arg(refused)));
+    }
+
+    QTest::keyClick(f.editor->text, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(place.lift().isEmpty(), "the right to change owners did not come back");
+    QCOMPARE(f.answers->count(QStringLiteral("error")), 0);
+    QVERIFY(!f.editor->is_modified);
+    QCOMPARE(EditorFixture::read_bytes(target), native("ancien et nouveau\n"));
+    struct stat info {};
+    QCOMPARE(stat(native_target.constData(), &info), 0);
+    QCOMPARE(uint(info.st_uid), owner_after);
+    QCOMPARE(uint(info.st_gid), group_after);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
+    QCOMPARE(place.entries(), QStringList{QStringLiteral("note.txt")});
+}
+
+void TestSaveFaults::every_name_the_system_allows_can_be_saved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");  // empty when the save goes through
+    const auto ascii = [](int bytes) { return QString(bytes - 4, u'n') + QStringLiteral(".txt"); };
+    QTest::newRow("249 bytes") << ascii(249) << QString();
+    QTest::newRow("250 bytes") << ascii(250) << QString();
+    QTest::newRow("254 bytes") << ascii(254) << QString();
+    QTest::newRow("255 bytes") << ascii(255) << QString();
+    QTest::newRow("255 bytes of accented letters")
+        << QString(125, u'é') + QStringLiteral("n.txt") << QString();
+    QTest::newRow("256 bytes, more than the system allows") << ascii(256) << QStringLiteral("Nom de fichier trop long");
+}
+
+void TestSaveFaults::every_name_the_system_allows_can_be_saved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+
+    EditorFixture f;
+    FaultFolder place(f.path(QStringLiteral("place")));
+    const QString target = place.file_path(name);
+    f.type(QStringLiteral("texte"));
+    QTRY_VERIFY(f.editor->is_modified);
+    f.answers->save_answers.enqueue(target);
+    f.editor->save_as();
+
+    if (reason.isEmpty()) {
+        QCOMPARE(f.answers->count(QStringLiteral("error")), 0);
+        QVERIFY(!f.editor->is_modified);
+        QCOMPARE(f.title(), name + QStringLiteral(" - Velmor bêta 2"));
+        QCOMPARE(EditorFixture::read_bytes(target), native("texte\n"));
+        QCOMPARE(place.entries(), QStringList{name});
+    } else {
+        QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
+        QCOMPARE(f.answers->shown.last().message,
+                 QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(target, reason));
+        QVERIFY(f.editor->is_modified);
+        QCOMPARE(place.entries(), QStringList());
+    }
 }
 
 QTEST_MAIN(TestSaveFaults)

@@ -118,7 +118,8 @@ void TestSaveInterrupted::killed_save_leaves_old_or_new()
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("note.txt"));
     const QByteArray old = old_bytes();
-    const QByteArray expected_new = new_text().toUtf8();
+    // The document and its closing line end.
+    const QByteArray expected_new = new_text().toUtf8() + '\n';
     {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));

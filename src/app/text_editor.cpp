@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +159,13 @@ void TextEditor::_create_text_widget()
     text->bind(TextArea::Event::Modified, [this] { _on_modified(); });
     text->bind(TextArea::Event::KeyRelease, [this] { update_status(); });
     text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
+    // One document at a time: the first file dropped opens; addresses of anything else do nothing.
+    connect(text, &TextArea::files_dropped, this, [this](const QList<QUrl> &urls) {
+        const auto file = std::find_if(urls.begin(), urls.end(),
+                                       [](const QUrl &url) { return url.isLocalFile(); });
+        if (file != urls.end())
+            open_dropped(file->toLocalFile());
+    });
 }
 
 void TextEditor::_create_statusbar()
@@ -242,6 +252,7 @@ std::optional<TextArea::Selection> TextEditor::_get_selection() const
 
 void TextEditor::new_file() { files->new_file(); }
 void TextEditor::open_file() { files->open_file(); }
+void TextEditor::open_dropped(const QString &path) { files->open_dropped(path); }
 void TextEditor::save_file() { files->save_file(); }
 void TextEditor::save_as() { files->save_as(); }
 void TextEditor::on_quit() { files->on_quit(); }
@@ -249,8 +260,7 @@ bool TextEditor::_maybe_save() { return files->maybe_save(); }
 
 void TextEditor::_autosave_on_focusout()
 {
-    if (settings.autosave && current_file && is_modified)
-        save_file();
+    files->autosave();
 }
 
 void TextEditor::toggle_bold() { formatter->toggle_bold(); }

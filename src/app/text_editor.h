@@ -55,6 +55,8 @@ public:
     // Files.
     void new_file();
     void open_file();
+    // Open for a file dropped on the window: the unsaved-changes question, then `path`.
+    void open_dropped(const QString &path);
     void save_file();
     void save_as();
     void on_quit();

@@ -1,35 +1,43 @@
 #pragma once
 
+#include "document/file_stamp.h"
 #include "document/text_file_format.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <initializer_list>
+#include <limits>
 
 struct ReadResult
 {
     bool ok = false;
     QByteArray text;  // UTF-8, line ends as '\n'
     QString error;
+    // The file as it was read.
+    FileStamp stamp;
 };
 
 struct WriteResult
 {
     bool ok = false;
     QString error;
+    // The file as it was written.
+    FileStamp stamp;
 };
 
 // Loading and saving a whole document; errors come back as French sentences for the user.
+// A file holds the document followed by its closing line end: the last line end of a file
+// is that closing line end, not a line of the document, so a file read and written again
+// keeps its bytes (but for the line ends, written the platform's way).
 class DocumentFile
 {
 public:
+    // The most a document holds: its lines and columns are counted in `int`.
+    static constexpr qint64 largest_size = std::numeric_limits<int>::max() - 1;
+
     static ReadResult read(const QString &path);
-    // Atomic: the text goes to a temporary file that replaces the target only once
-    // fully written, so a failure at any moment leaves the old file whole.
+    // The document `text` (UTF-8, line ends as '\n') and its closing line end, replacing the
+    // file whole (see SafeSave).
     static WriteResult write(const QString &path, QByteArrayView text,
-                             LineEnding ending = TextFileFormat::native_line_ending());
-    // The same for a text (UTF-8, line ends as '\n') given in consecutive parts.
-    static WriteResult write(const QString &path, std::initializer_list<QByteArrayView> parts,
                              LineEnding ending = TextFileFormat::native_line_ending());
 };

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <optional>
+#include <utility>
 
 namespace {
 
@@ -17,6 +17,19 @@ public:
     ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Marks a file command as running for as long as it lasts, nested ones included.
+class Running {
+public:
+    explicit Running(bool &flag) : running(flag), before(flag) { running = true; }
+    ~Running() { running = before; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    bool &running;
+    bool before;
 };
 
 const QString error_title = QStringLiteral("Erreur");
@@ -38,6 +51,7 @@ void FileController::declare_unmodified()
 
 bool FileController::maybe_save()
 {
+    const Running command(running);
     if (!editor.is_modified)
         return true;
     const Dialogs::Answer answer = editor.dialogs().ask_yes_no_cancel(
@@ -57,61 +71,116 @@ bool FileController::maybe_save()
 
 void FileController::new_file()
 {
+    const Running command(running);
     if (!maybe_save())
         return;
     editor.text->remove(TextPos{1, 0}, editor.text->index_end());
     editor.current_file.reset();
+    known.reset();
     declare_unmodified();
 }
 
 void FileController::open_file()
 {
+    const Running command(running);
     if (!maybe_save())
         return;
     const QString path = editor.dialogs().open_file_name(&editor);
-    if (path.isEmpty())
-        return;
-    auto busy = std::make_optional<BusyCursor>();
-    const ReadResult read = DocumentFile::read(path);
+    if (!path.isEmpty())
+        open_path(path);
+}
+
+void FileController::open_dropped(const QString &path)
+{
+    const Running command(running);
+    if (maybe_save())
+        open_path(path);
+}
+
+void FileController::open_path(const QString &path)
+{
+    std::optional<BusyCursor> busy(std::in_place);
+    ReadResult read = DocumentFile::read(path);
     if (!read.ok) {
         busy.reset();
         editor.dialogs().show_error(&editor, error_title, read.error);
         return;
     }
-    editor.text->replace_all(read.text);
+    editor.text->replace_all(std::move(read.text));
     editor.current_file = path;
+    known = KnownFile{path, read.stamp};
     declare_unmodified();
 }
 
 void FileController::save_file()
 {
+    const Running command(running);
+    save(ChangedFile::Ask);
+}
+
+void FileController::autosave()
+{
+    if (running || !editor.settings.autosave || !editor.current_file || !editor.is_modified)
+        return;
+    const Running command(running);
+    save(ChangedFile::Keep);
+}
+
+bool FileController::changed_on_disk() const
+{
+    if (!known || known->path != *editor.current_file)
+        return false;
+    // A file that is gone holds nothing to lose; a folder in its place refuses the save itself.
+    const std::optional<FileStamp> now = FileStamp::of(known->path);
+    return now && *now != known->stamp;
+}
+
+void FileController::save(ChangedFile changed_file)
+{
     if (!editor.current_file) {
         save_as();
         return;
     }
-    auto busy = std::make_optional<BusyCursor>();
-    // The text and its closing line end, written straight from the text area.
-    const WriteResult written = DocumentFile::write(*editor.current_file, {editor.text->document().view(), "\n"});
+    const QString path = *editor.current_file;
+    if (changed_on_disk()) {
+        if (changed_file == ChangedFile::Keep)
+            return;
+        const bool overwrite = editor.dialogs().ask_yes_no(
+            &editor, QStringLiteral("Fichier modifié"),
+            QStringLiteral("Le fichier « %1 » a été modifié par un autre programme depuis que Velmor "
+                           "l'a ouvert ou enregistré.\nVoulez-vous le remplacer par le document ? "
+                           "Les modifications de l'autre programme seront perdues.")
+                .arg(path));
+        if (!overwrite)
+            return;
+    }
+    std::optional<BusyCursor> busy(std::in_place);
+    const WriteResult written = DocumentFile::write(path, editor.text->document().view());
     busy.reset();
     if (!written.ok) {
         editor.dialogs().show_error(&editor, error_title, written.error);
         return;
     }
+    known = KnownFile{path, written.stamp};
     editor.is_modified = false;
     editor.update_title();
 }
 
 void FileController::save_as()
 {
+    const Running command(running);
     const QString path = editor.dialogs().save_file_name(&editor);
     if (path.isEmpty())
         return;
+    // The save dialog has already asked before replacing a file.
     editor.current_file = path;
-    save_file();
+    known.reset();
+    save(ChangedFile::Ask);
 }
 
 void FileController::on_quit()
 {
+    const Running command(running);
     if (!maybe_save())
         return;
     editor.hide();

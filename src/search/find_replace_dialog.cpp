@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <limits>
+
 namespace {
 
 constexpr int entry_chars = 30;
@@ -56,6 +58,9 @@ FindReplaceDialog::FindReplaceDialog(TextEditor &owner) : QWidget(&owner, Qt::Di
 
     find_entry = new QLineEdit(this);
     replace_entry = new QLineEdit(this);
+    // Any length: a search text cut short would replace text that never matched it.
+    for (QLineEdit *entry : {find_entry, replace_entry})
+        entry->setMaxLength(std::numeric_limits<int>::max());
     fit_width(find_entry, entry_chars);
     fit_width(replace_entry, entry_chars);
     QPushButton *find_button = plain_button(QStringLiteral("Trouver"), this);

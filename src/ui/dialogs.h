@@ -16,6 +16,8 @@ public:
     virtual QString save_file_name(QWidget *parent) = 0;
     // Yes is the default; Escape and closing the box answer Cancel.
     virtual Answer ask_yes_no_cancel(QWidget *parent, const QString &title, const QString &message) = 0;
+    // True for Yes; No is the default, and Escape and closing the box answer No.
+    virtual bool ask_yes_no(QWidget *parent, const QString &title, const QString &message) = 0;
     virtual void show_error(QWidget *parent, const QString &title, const QString &message) = 0;
     virtual void show_info(QWidget *parent, const QString &title, const QString &message) = 0;
     // "#rrggbb", or an empty text when dismissed.

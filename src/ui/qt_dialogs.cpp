@@ -61,6 +61,14 @@ Dialogs::Answer QtDialogs::ask_yes_no_cancel(QWidget *parent, const QString &tit
     }
 }
 
+bool QtDialogs::ask_yes_no(QWidget *parent, const QString &title, const QString &message)
+{
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtDialogs::show_error(QWidget *parent, const QString &title, const QString &message)
 {
     QMessageBox::critical(parent, title, message);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
@@ -113,6 +114,13 @@ QString FaultFolder::refuse_writes_by_permission()
     return obey_permissions(true);
 }
 
+QString FaultFolder::refuse_changing_owners()
+{
+    const QString refused = drop_capability(CAP_CHOWN, true);
+    owners_refused = refused.isEmpty();
+    return refused;
+}
+
 QString FaultFolder::mount_on_itself(const QString &file)
 {
     if (mount(native(file).constData(), native(file).constData(), nullptr, MS_BIND, nullptr) != 0)
@@ -132,6 +140,13 @@ QString FaultFolder::lift()
     }
     if (permissions_obeyed)
         refused = obey_permissions(false);
+    if (owners_refused) {
+        const QString back = drop_capability(CAP_CHOWN, false);
+        if (back.isEmpty())
+            owners_refused = false;
+        else
+            refused = back;
+    }
     if (permission_bits_changed && ::chmod(native(root).constData(), 0755) == 0)
         permission_bits_changed = false;
     if (immutable)
@@ -167,18 +182,22 @@ QString FaultFolder::obey_permissions(bool on)
 {
     if (geteuid() != 0)
         return {};
+    const QString refused = drop_capability(CAP_DAC_OVERRIDE, on);
+    if (refused.isEmpty())
+        permissions_obeyed = on;
+    return refused;
+}
+
+// Only the effective set changes: the capability stays permitted and can come back.
+QString FaultFolder::drop_capability(int capability, bool drop)
+{
     __user_cap_data_struct data[2]{};
     if (!read_caps(data))
         return system_error("capget");
-    if (on) {
-        saved_effective_caps = {data[0].effective, data[1].effective};
-        data[0].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
-    } else {
-        data[0].effective = saved_effective_caps[0];
-        data[1].effective = saved_effective_caps[1];
-    }
+    const auto bit = static_cast<std::uint32_t>(CAP_TO_MASK(capability));
+    auto &effective = data[CAP_TO_INDEX(capability)].effective;
+    effective = drop ? (effective & ~bit) : (effective | bit);
     if (!write_caps(data))
         return system_error("capset");
-    permissions_obeyed = on;
     return {};
 }

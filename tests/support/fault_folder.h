@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
-#include <cstdint>
 
 // A folder where saving fails for real: a tiny file system of its own that is full or
 // read-only, an immutable flag, permission bits the process has to obey even as root, or a
@@ -29,6 +27,8 @@ public:
     QString make_read_only();
     QString make_immutable();
     QString refuse_writes_by_permission();
+    // Takes from the process the right to give a file to another owner or another group.
+    QString refuse_changing_owners();
     // Mounts `file` on itself: it reads as before, but a rename over it fails (EBUSY).
     QString mount_on_itself(const QString &file);
     // Undoes every fault: writable again, with ample room on the mounted file system.
@@ -37,12 +37,13 @@ public:
 private:
     QString set_immutable(bool on);
     QString obey_permissions(bool on);
+    QString drop_capability(int capability, bool drop);
 
     QString root;
     bool mounted = false;
     QString mounted_file;
     bool immutable = false;
     bool permissions_obeyed = false;
+    bool owners_refused = false;
     bool permission_bits_changed = false;
-    std::array<std::uint32_t, 2> saved_effective_caps{};
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+struct stat;
+
+// What identifies one state of a file on disk: which file it is (device and inode), its size
+// and its last change of content, to the nanosecond. Another program that writes the file,
+// or moves another file in its place, changes it.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified_seconds = 0;
+    qint64 modified_nanoseconds = 0;
+
+    bool operator==(const FileStamp &) const = default;
+
+    static FileStamp from(const struct stat &info);
+    // The stamp of the regular file at `path` now (links followed), or none when there is none.
+    static std::optional<FileStamp> of(const QString &path);
+};
