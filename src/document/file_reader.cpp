@@ -1,5 +1,6 @@
 #include "document/file_reader.h"
 
+#include "document/model/big_buffer.h"
 #include "document/system_error.h"
 
 #include <QFile>
@@ -137,7 +138,7 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
     // Whatever comes in is held to the same limits.
     // One byte more than the size, so that the end shows without growing the buffer.
     QByteArray &bytes = result.bytes;
-    bytes.resize(size > 0 ? size + 1 : 64 * 1024);
+    bytes = BigBuffer::allocate(size > 0 ? size + 1 : 64 * 1024);
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Ranges = std::vector<TagTable::Range>;
+using Ranges = std::vector<TagTable::Range, BigAllocator<TagTable::Range>>;
 
 // First range whose end lies after pos.
 Ranges::iterator first_ending_after(Ranges &ranges, qsizetype pos)
@@ -82,24 +82,36 @@ void TagTable::add(const QString &name, qsizetype start, qsizetype end)
     ranges.insert(first, Range{start, end});
 }
 
-void TagTable::remove(const QString &name, qsizetype start, qsizetype end)
+std::optional<TagTable::Range> TagTable::remove(const QString &name, qsizetype start, qsizetype end)
 {
     Ranges &ranges = tag(name).ranges;
     if (start >= end)
-        return;
+        return std::nullopt;
     auto first = first_ending_after(ranges, start);
     auto last = first;
+    std::optional<Range> lost;
     Ranges kept;
     while (last != ranges.end() && last->start < end) {
+        if (!lost)
+            lost = Range{std::max(last->start, start), 0};
+        lost->end = std::min(last->end, end);
         if (last->start < start)
             kept.push_back(Range{last->start, start});
         if (last->end > end)
             kept.push_back(Range{end, last->end});
         ++last;
     }
+    if (!lost)
+        return std::nullopt;
+    if (first == ranges.begin() && last == ranges.end() && kept.empty()) {
+        // All of them go: their room goes too.
+        Ranges().swap(ranges);
+        return lost;
+    }
     first = ranges.erase(first, last);
     ranges.insert(first, kept.begin(), kept.end());
     give_back_room(ranges);
+    return lost;
 }
 
 void TagTable::clear_ranges()
@@ -122,7 +134,25 @@ TagOptions TagTable::options(const QString &name) const
 std::vector<TagTable::Range> TagTable::ranges(const QString &name) const
 {
     const auto it = index.constFind(name);
-    return it == index.constEnd() ? Ranges{} : tags[static_cast<size_t>(*it)].ranges;
+    if (it == index.constEnd())
+        return {};
+    const Ranges &ranges = tags[static_cast<size_t>(*it)].ranges;
+    return std::vector<Range>(ranges.begin(), ranges.end());
+}
+
+std::optional<TagTable::Range> TagTable::extent(const QString &name) const
+{
+    const auto it = index.constFind(name);
+    if (it == index.constEnd() || tags[static_cast<size_t>(*it)].ranges.empty())
+        return std::nullopt;
+    const Ranges &ranges = tags[static_cast<size_t>(*it)].ranges;
+    return Range{ranges.front().start, ranges.back().end};
+}
+
+void TagTable::reserve(const QString &name, qsizetype count)
+{
+    Ranges &ranges = tag(name).ranges;
+    ranges.reserve(ranges.size() + static_cast<size_t>(count));
 }
 
 bool TagTable::covers(const Tag &tag, qsizetype pos)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "document/model/big_allocator.h"
 #include "document/model/tag_options.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // Named tags over ranges of the text, in creation order: a tag created later outranks every
@@ -27,12 +29,17 @@ public:
     QStringList names() const;
 
     void add(const QString &name, qsizetype start, qsizetype end);
-    void remove(const QString &name, qsizetype start, qsizetype end);
+    // Gives the stretch that lost the tag, or nothing.
+    std::optional<Range> remove(const QString &name, qsizetype start, qsizetype end);
     void configure(const QString &name, const TagOptions &options);
     // Every tag leaves every character; the tags stay defined.
     void clear_ranges();
     TagOptions options(const QString &name) const;
     std::vector<Range> ranges(const QString &name) const;
+    // Where the tag's first range starts and its last one ends; nothing when it has none.
+    std::optional<Range> extent(const QString &name) const;
+    // Room for `count` more ranges of the tag, added in order after the last one.
+    void reserve(const QString &name, qsizetype count);
     bool has(const QString &name, qsizetype pos) const;
     QStringList names_at(qsizetype pos) const;
     // Whether any tag justifies its lines to both edges.
@@ -51,7 +58,7 @@ private:
     struct Tag {
         QString name;
         TagOptions options;
-        std::vector<Range> ranges;  // sorted, disjoint, never adjacent, never empty
+        std::vector<Range, BigAllocator<Range>> ranges;  // sorted, disjoint, never adjacent, never empty
     };
     static bool covers(const Tag &tag, qsizetype pos);
     Tag &tag(const QString &name);

@@ -398,25 +398,15 @@ void TextDocument::tag_add(const QString &name, qsizetype from, qsizetype to)
 void TextDocument::tag_remove(const QString &name, qsizetype from, qsizetype to)
 {
     // Only the stretch that really loses the tag needs drawing again.
-    qsizetype first = -1;
-    qsizetype last = -1;
-    for (const TagTable::Range &r : tag_table.ranges(name)) {
-        if (r.end <= from || r.start >= to)
-            continue;
-        first = first < 0 ? std::max(r.start, from) : first;
-        last = std::min(r.end, to);
-    }
-    tag_table.remove(name, from, to);
-    if (first >= 0)
-        Q_EMIT looks_changed(first, last);
+    if (const std::optional<TagTable::Range> lost = tag_table.remove(name, from, to))
+        Q_EMIT looks_changed(lost->start, lost->end);
 }
 
 void TextDocument::tag_configure(const QString &name, const TagOptions &options)
 {
     tag_table.configure(name, options);
-    const auto ranges = tag_table.ranges(name);
-    if (!ranges.empty())
-        Q_EMIT looks_changed(ranges.front().start, ranges.back().end);
+    if (const std::optional<TagTable::Range> shown = tag_table.extent(name))
+        Q_EMIT looks_changed(shown->start, shown->end);
 }
 
 void TextDocument::tag_matches(const QString &name, QByteArrayView pattern)
@@ -426,7 +416,11 @@ void TextDocument::tag_matches(const QString &name, QByteArrayView pattern)
     const qsizetype limit = text.size() + 1;
     qsizetype first = -1;
     qsizetype last = 0;
-    tag_table.ensure(name);
+    // Counted first, so that the marks take the room they need at once.
+    qsizetype count = 0;
+    for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, at + pattern.size(), limit))
+        ++count;
+    tag_table.reserve(name, count);
     for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, last, limit)) {
         tag_table.add(name, at, at + pattern.size());
         if (first < 0)
