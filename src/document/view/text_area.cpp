@@ -1087,7 +1087,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImHints:
         return QVariant(static_cast<int>(Qt::ImhMultiLine));
     case Qt::ImCursorRectangle:
-        return cursor_rect().translated(origin);
+        return caret_rect(0).translated(origin);
     case Qt::ImAnchorRectangle:
         return self->character_rect(anchor).translated(origin);
     case Qt::ImFont:
@@ -1291,7 +1291,7 @@ void TextArea::show_offset(qsizetype offset)
         set_top(wanted);
         return;
     }
-    const std::optional<qreal> y = row_y(row);
+    const std::optional<qreal> y = row_y(row, 0);
     const qreal height = display.height_of(row);
     if (y && *y + height <= viewport()->height())
         return;
@@ -1304,14 +1304,14 @@ void TextArea::ensure_cursor_visible()
     show_offset(cursor);
 }
 
-std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row)
+std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row, qreal reach)
 {
-    constexpr int reach = 4000;
     DisplayLayout::Row at = display.row_at(top.offset);
     qreal y = -top.pixel;
     const auto order = [](const DisplayLayout::Row &r) { return std::tuple{r.line, r.piece, r.row}; };
     if (order(row) >= order(at)) {
-        for (int walked = 0; walked < reach; ++walked) {
+        const qreal bottom = viewport()->height() + reach;
+        while (y < bottom) {
             if (at == row)
                 return y;
             y += display.height_of(at);
@@ -1319,7 +1319,7 @@ std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row)
                 break;
         }
     } else {
-        for (int walked = 0; walked < reach && display.previous(at); ++walked) {
+        while (y > -reach && display.previous(at)) {
             y -= display.height_of(at);
             if (at == row)
                 return y;
@@ -1344,7 +1344,7 @@ QRect TextArea::character_rect(qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, doc->size());
     const DisplayLayout::Row row = display.row_at(offset);
-    const std::optional<qreal> y = row_y(row);
+    const std::optional<qreal> y = row_y(row, far_reach());
     if (!y)
         return {};
     const DisplayPiece &piece = display.piece(row.line, row.piece);
@@ -1357,11 +1357,11 @@ QRect TextArea::character_rect(qsizetype offset)
         .toAlignedRect();
 }
 
-QRect TextArea::cursor_rect() const
+QRect TextArea::caret_rect(qreal reach) const
 {
     auto *self = const_cast<TextArea *>(this);
     const DisplayLayout::Row row = self->display.row_at(cursor);
-    const std::optional<qreal> y = self->row_y(row);
+    const std::optional<qreal> y = self->row_y(row, reach);
     if (!y)
         return {};
     const DisplayPiece &piece = self->display.piece(row.line, row.piece);
@@ -1496,7 +1496,7 @@ void TextArea::update_caret()
 {
     // Only the caret's old and new places need drawing.
     viewport()->update(caret_drawn.adjusted(-2, -2, 2, 2));
-    caret_drawn = cursor_rect();
+    caret_drawn = caret_rect(0);
     viewport()->update(caret_drawn.adjusted(-2, -2, 2, 2));
 }
 
@@ -1575,7 +1575,7 @@ void TextArea::paintEvent(QPaintEvent *event)
 
     const QColor insertion(look.insertion.isEmpty() ? QStringLiteral("#000000") : look.insertion);
     if (hasFocus() && (caret_shown || display.preedit_offset() >= 0)) {
-        caret_drawn = cursor_rect();
+        caret_drawn = caret_rect(0);
         painter.fillRect(caret_drawn, insertion);
     }
     if (drop_offset >= 0) {

@@ -48,8 +48,9 @@ public:
     void select(TextPos anchor, TextPos cursor);
     // Scrolls the view back to the first line.
     void show_start();
-    // Where the insertion cursor is drawn, in viewport coordinates.
-    QRect cursor_rect() const;
+    // Where the insertion cursor is drawn, in viewport coordinates (empty when it lies far
+    // outside the view).
+    QRect cursor_rect() const { return caret_rect(far_reach()); }
 
     // Text.
     QString get(TextPos start, TextPos end) const;
@@ -197,9 +198,12 @@ private:
     void set_top(Top place);
     void scroll_by(qreal dy);
     void ensure_cursor_visible();
-    // The top of `row` in viewport coordinates, when it lies within some thousand rows of the
-    // view.
-    std::optional<qreal> row_y(const DisplayLayout::Row &row);
+    // The top of `row` in viewport coordinates, when it lies within `reach` pixels of the
+    // view: only rows as far as that are laid out to find it.
+    std::optional<qreal> row_y(const DisplayLayout::Row &row, qreal reach);
+    // How far beyond the view places are looked for when asked from outside.
+    qreal far_reach() const { return 8.0 * viewport()->height(); }
+    QRect caret_rect(qreal reach) const;
     // Brings the scrollbar up to date once the current event is handled.
     void schedule_sync();
     void sync_scrollbar();
