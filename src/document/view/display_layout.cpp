@@ -180,6 +180,17 @@ DisplayPiece &DisplayLayout::piece(int line, int index)
     return *slot;
 }
 
+std::optional<qreal> DisplayLayout::laid_out_height(int line, int index) const
+{
+    const auto pieces = cache.find(line);
+    if (pieces == cache.end())
+        return std::nullopt;
+    const auto made = pieces->second.find(index);
+    if (made == pieces->second.end())
+        return std::nullopt;
+    return made->second->height;
+}
+
 DisplayPiece &DisplayLayout::piece_at(qsizetype offset)
 {
     const int line = document.line_of(offset);

@@ -78,6 +78,8 @@ public:
     int piece_count(int line) const;
     int piece_index(int line, qsizetype offset) const;
     DisplayPiece &piece(int line, int index);
+    // The height of a piece laid out already, without laying it out.
+    std::optional<qreal> laid_out_height(int line, int index) const;
     DisplayPiece &piece_at(qsizetype offset);
     Row row_at(qsizetype offset);
     bool next(Row &row);

@@ -317,9 +317,12 @@ void TextArea::on_changed(const TextDocument::Change &change)
     // the rest down).
     if (top.offset > change.pos)
         top.offset = top.offset >= removed_end ? top.offset + delta : change.pos;
+    // A short line edited within itself is drawn again alone when it keeps its height.
+    const bool within_line = change.removed_lines == 0 && change.added_lines == 0;
+    const std::optional<qreal> old_height = within_line ? display.laid_out_height(change.line, 0) : std::nullopt;
     display.on_change(change);
     last_page_top.reset();
-    viewport()->update();
+    repaint_line(change.pos, within_line && display.piece_count(change.line) == 1 ? old_height : std::nullopt);
     schedule_sync();
 
     if (QAccessible::isActive()) {
@@ -336,6 +339,19 @@ void TextArea::on_changed(const TextDocument::Change &change)
             QAccessible::updateAccessibility(&inserted);
         }
     }
+}
+
+void TextArea::repaint_line(qsizetype offset, std::optional<qreal> old_height)
+{
+    const DisplayLayout::Row row = display.row_at(offset);
+    const std::optional<qreal> y = row_y(DisplayLayout::Row{row.line, row.piece, 0}, 0);
+    if (!y) {
+        viewport()->update();
+        return;
+    }
+    const qreal height = display.piece(row.line, row.piece).height;
+    const qreal bottom = old_height == height ? *y + height : viewport()->height();
+    viewport()->update(QRectF(0, *y, viewport()->width(), bottom - *y).toAlignedRect());
 }
 
 void TextArea::on_looks_changed(qsizetype from, qsizetype to)
@@ -615,7 +631,8 @@ void TextArea::cursor_moved(qsizetype old_cursor, qsizetype old_anchor)
 {
     if (cursor == old_cursor && anchor == old_anchor)
         return;
-    if (anchor != old_anchor || (cursor != anchor) || (old_cursor != old_anchor))
+    // A selection is drawn again when there is or was one.
+    if (cursor != anchor || old_cursor != old_anchor)
         viewport()->update();
     restart_caret();
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImCursorPosition

@@ -171,6 +171,8 @@ private:
     void erase_to(qsizetype target);
     void on_changed(const TextDocument::Change &change);
     void on_looks_changed(qsizetype from, qsizetype to);
+    // Draws again the line at `offset`, and all below it unless it kept `old_height`.
+    void repaint_line(qsizetype offset, std::optional<qreal> old_height);
     void call(Event event);
     QString selected_text() const;
     void after_history(std::optional<qsizetype> place);
