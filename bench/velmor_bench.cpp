@@ -143,28 +143,22 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
         figures[QStringLiteral("enter ") + name] = keystroke(text, text->viewport(), Qt::Key_Return, 0, put);
     }
 
-    if (!search) {
+    if (search) {
+        auto *dialog = new FindReplaceDialog(*editor);
+        dialog->find_entry->setText(QStringLiteral("le"));
+        dialog->replace_entry->setText(QStringLiteral("la"));
         timer.restart();
-        editor->save_as();
-        figures[QStringLiteral("save")] = milliseconds(timer);
-        figures[QStringLiteral("peak")] = peak_megabytes();
-        delete editor;
-        return figures;
-    }
-    auto *dialog = new FindReplaceDialog(*editor);
-    dialog->find_entry->setText(QStringLiteral("le"));
-    dialog->replace_entry->setText(QStringLiteral("la"));
-    timer.restart();
-    dialog->do_find();
-    text->viewport()->repaint();
-    figures[QStringLiteral("find")] = milliseconds(timer);
+        dialog->do_find();
+        text->viewport()->repaint();
+        figures[QStringLiteral("find")] = milliseconds(timer);
 
-    timer.restart();
-    dialog->do_replace();
-    settle();
-    text->viewport()->repaint();
-    figures[QStringLiteral("replace")] = milliseconds(timer);
-    delete dialog;
+        timer.restart();
+        dialog->do_replace();
+        settle();
+        text->viewport()->repaint();
+        figures[QStringLiteral("replace")] = milliseconds(timer);
+        delete dialog;
+    }
 
     timer.restart();
     editor->save_as();
@@ -173,6 +167,9 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
     delete editor;
     return figures;
 }
+
+template <typename Widget>
+void find_and_replace(Widget &widget, Figures &figures);
 
 template <typename Widget>
 Figures run_stock(const QString &path, const QString &save_path, bool search)
@@ -205,20 +202,28 @@ Figures run_stock(const QString &path, const QString &save_path, bool search)
         figures[QStringLiteral("key ") + name] = keystroke(&widget, widget.viewport(), Qt::Key_A, 'a', put);
         figures[QStringLiteral("enter ") + name] = keystroke(&widget, widget.viewport(), Qt::Key_Return, 0, put);
     }
-    if (!search) {
-        timer.restart();
-        QSaveFile file(save_path);
-        file.open(QIODevice::WriteOnly);
-        file.write(widget.toPlainText().toUtf8());
-        file.commit();
-        figures[QStringLiteral("save")] = milliseconds(timer);
-        figures[QStringLiteral("peak")] = peak_megabytes();
-        return figures;
-    }
+    if (search)
+        find_and_replace(widget, figures);
 
+    timer.restart();
+    QSaveFile file(save_path);
+    file.open(QIODevice::WriteOnly);
+    file.write(widget.toPlainText().toUtf8());
+    file.commit();
+    figures[QStringLiteral("save")] = milliseconds(timer);
+    figures[QStringLiteral("peak")] = peak_megabytes();
+    return figures;
+}
+
+// Find and Replace as the stock widgets can do them.
+template <typename Widget>
+void find_and_replace(Widget &widget, Figures &figures)
+{
+    QTextDocument *doc = widget.document();
     // Extra selections are drawn by walking all of them for every line, which never ends on
     // documents this big: the stock widgets mark matches with a character format instead.
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     QTextCharFormat mark;
     mark.setBackground(QColor(0xfff2cc));
     QTextCursor found(doc);
@@ -240,15 +245,6 @@ Figures run_stock(const QString &path, const QString &save_path, bool search)
     widget.setPlainText(widget.toPlainText().replace(QStringLiteral("le"), QStringLiteral("la")));
     widget.viewport()->repaint();
     figures[QStringLiteral("replace")] = milliseconds(timer);
-
-    timer.restart();
-    QSaveFile file(save_path);
-    file.open(QIODevice::WriteOnly);
-    file.write(widget.toPlainText().toUtf8());
-    file.commit();
-    figures[QStringLiteral("save")] = milliseconds(timer);
-    figures[QStringLiteral("peak")] = peak_megabytes();
-    return figures;
 }
 
 int run_one(const QStringList &args)

@@ -12,19 +12,8 @@ namespace {
 struct Reading {
     bool ok = true;
     qsizetype bad_offset = -1;  // start of the first ill-formed sequence
-    QString text;               // line ends as '\n'
     QByteArray lf_bytes;        // the input with CR LF and lone CR as LF
 };
-
-void append(QString &text, char32_t code_point)
-{
-    if (code_point > 0xFFFF) {
-        text += QChar(static_cast<char16_t>(0xD800 + ((code_point - 0x10000) >> 10)));
-        text += QChar(static_cast<char16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF)));
-    } else {
-        text += QChar(static_cast<char16_t>(code_point));
-    }
-}
 
 // Unicode's table of well-formed sequences, read the long way: length from the lead byte,
 // then the value, then the value's range.
@@ -66,12 +55,10 @@ Reading read_strict_utf8(const std::uint8_t *data, std::size_t size)
             return refused;
         }
         if (value == U'\r') {
-            reading.text += QChar(u'\n');
             reading.lf_bytes += '\n';
             if (i + 1 < size && data[i + 1] == '\n')
                 ++i;
         } else {
-            append(reading.text, value);
             reading.lf_bytes.append(reinterpret_cast<const char *>(data + i), static_cast<qsizetype>(length));
         }
         i += length;
@@ -108,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (!decoded.error.isEmpty())
         fail("a loaded file came with an error", data, size);
-    if (decoded.text != reference.text)
+    if (decoded.text != reference.lf_bytes)
         fail("the loaded text differs from the strict reading", data, size);
 
     // Saved as the editor does, with the closing line end.
-    const QByteArray saved = TextFileFormat::encode(decoded.text + QChar(u'\n'), LineEnding::Lf);
+    const QByteArray saved = TextFileFormat::encode(decoded.text + '\n', LineEnding::Lf);
     if (saved != reference.lf_bytes + '\n')
         fail("saving with LF does not give back the bytes", data, size);
     QByteArray crlf = reference.lf_bytes;

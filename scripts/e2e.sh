@@ -2,13 +2,14 @@
 # End-to-end check of the built program under Xvfb and a window manager, driven by real key
 # and mouse events (xdotool): type, save through the real save dialog, check the file's bytes
 # and the window title; open a file and save it unchanged; switch autosave on and check that a
-# focus loss saves but the unsaved-changes question does not; quit through the question.
+# focus loss saves but the unsaved-changes question does not; quit through the question. Then
+# what a screen reader gets over AT-SPI: the document's text, caret, character places, typing.
 # Installs what it needs, brings the build up to date, prints PASS or FAIL and exits non-zero
 # on failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_BUILD_DIR:-$root/build}"
-VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
+VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils dbus-daemon at-spi2-core python3-pyatspi ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" velmor >/dev/null
 
 work="$(mktemp -d)"
@@ -182,4 +183,26 @@ wait "$velmor" || status=$?
 [ "$status" -eq 0 ] || fail "the editor exited with status $status: $(cat "$work/velmor.log")"
 holds "$notes" "$work/expected" || fail "Non saved the file anyway"
 
-echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question"
+# What a screen reader gets, over the AT-SPI bus of a session of its own, from a new editor
+# with a file open in it.
+read_file="$work/lu.txt"
+printf 'un \xc3\xa9t\xc3\xa9\ndeux \xe2\x80\xa8 trois\n\nquatre cinq six\n' >"$read_file"
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid" \
+    || fail "no session bus"
+pids+=("$(cat "$work/bus.pid")")
+export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
+pids+=($!)
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$build/velmor" >"$work/velmor.log" 2>&1 &
+velmor=$!
+pids+=("$velmor")
+wait_for has_main_window || fail "the second editor's window never showed"
+window="$(main_window)"
+xdotool windowactivate --sync "$window"
+wait_for active_is "$window" || fail "the second editor never got the focus"
+xdotool key ctrl+o
+answer_file_dialog "$read_file"
+wait_for title_is "lu.txt - Velmor bêta 2" || fail "the file for the screen reader did not open: '$(title)'"
+python3 "$root/scripts/e2e-a11y.py" "$read_file" || fail "what a screen reader gets"
+
+echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing"

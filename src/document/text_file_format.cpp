@@ -1,15 +1,13 @@
 #include "document/text_file_format.h"
 
+#include "document/model/simd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <future>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELMOR_SSE2 1
-#endif
+#include <optional>
 
 namespace {
 
@@ -29,6 +27,28 @@ DecodeResult unexpected_byte(unsigned char byte, qsizetype offset)
 DecodeResult incomplete_sequence(qsizetype offset)
 {
     return refusal(QStringLiteral("séquence UTF-8 incomplète à la position %1").arg(offset));
+}
+
+// A well-formed sequence beyond ASCII: how many bytes follow its lead byte, and the range of
+// the first of them, which leaves out overlong forms, surrogates and anything above U+10FFFF;
+// the later ones are plain continuation bytes.
+struct SequenceForm {
+    qsizetype trail_count;
+    unsigned char low;
+    unsigned char high;
+};
+
+std::optional<SequenceForm> form_of(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return SequenceForm{1, 0x80, 0xBF};
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return SequenceForm{2, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                            static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return SequenceForm{3, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                            static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+    return std::nullopt;
 }
 
 // How many of the bytes from `at` on are plain ASCII other than CR, sixteen at a time.
@@ -58,23 +78,12 @@ bool valid_utf8(const unsigned char *in, qsizetype size)
         i += plain_run(in, i, size);
         if (i >= size)
             break;
-        const unsigned char lead = in[i];
-        qsizetype trail_count = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail_count = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail_count = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail_count = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const std::optional<SequenceForm> form = form_of(in[i]);
+        if (!form)
             return false;
-        }
+        const qsizetype trail_count = form->trail_count;
+        const unsigned char low = form->low;
+        const unsigned char high = form->high;
         if (size - i <= trail_count || in[i + 1] < low || in[i + 1] > high)
             return false;
         for (qsizetype k = 2; k <= trail_count; ++k) {
@@ -140,28 +149,12 @@ DecodeResult TextFileFormat::decode(QByteArray bytes)
             i += (i + 1 < size && in[i + 1] == '\n') ? 2 : 1;
             continue;
         }
-        // The allowed range of the second byte excludes overlong forms, surrogates and
-        // anything above U+10FFFF; later bytes are plain continuation bytes.
-        qsizetype trail_count = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trail_count = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail_count = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail_count = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
+        const std::optional<SequenceForm> form = form_of(lead);
+        if (!form)
             return unexpected_byte(lead, i);
-        }
+        const qsizetype trail_count = form->trail_count;
+        unsigned char low = form->low;
+        unsigned char high = form->high;
         for (qsizetype k = 1; k <= trail_count; ++k) {
             if (i + k >= size)
                 return incomplete_sequence(i);
@@ -185,6 +178,8 @@ DecodeResult TextFileFormat::decode(QByteArray bytes)
 
 QByteArray TextFileFormat::encode(QByteArrayView text, LineEnding ending)
 {
+    if (text.isEmpty())
+        return {};
     const bool crlf = ending == LineEnding::CrLf;
     const char *in = text.data();
     const char *const end = in + text.size();

@@ -6,7 +6,9 @@
 
 namespace {
 
-void collect_starts(std::vector<qsizetype> &into, QByteArrayView text, qsizetype offset)
+// Calls `take` with the start of each line that a line end of `text`, put at `offset`, begins.
+template <typename Take>
+void for_each_start(QByteArrayView text, qsizetype offset, Take take)
 {
     const char *data = text.data();
     const char *end = data + text.size();
@@ -15,7 +17,7 @@ void collect_starts(std::vector<qsizetype> &into, QByteArrayView text, qsizetype
         if (!found)
             break;
         const char *line_end = static_cast<const char *>(found);
-        into.push_back(offset + (line_end - data) + 1);
+        take(offset + (line_end - data) + 1);
         at = line_end + 1;
     }
 }
@@ -99,7 +101,7 @@ void LineIndex::insert_starts(int after_line, QByteArrayView added, qsizetype of
     if (added.size() <= small_edit) {
         // A typed line end goes straight into its chunk.
         std::vector<qsizetype> fresh;
-        collect_starts(fresh, added, offset);
+        for_each_start(added, offset, [&fresh](qsizetype start) { fresh.push_back(start); });
         if (fresh.empty())
             return;
         Chunk &host = chunks[c];
@@ -124,22 +126,14 @@ void LineIndex::insert_starts(int after_line, QByteArrayView added, qsizetype of
         host.starts.resize(split);
     }
     Chunk *filling = nullptr;
-    const char *data = added.data();
-    const char *end = data + added.size();
-    for (const char *at = data; at < end;) {
-        const void *found = std::memchr(at, '\n', static_cast<size_t>(end - at));
-        if (!found)
-            break;
-        const char *line_end = static_cast<const char *>(found);
-        const qsizetype start = offset + (line_end - data) + 1;
+    for_each_start(added, offset, [&made, &filling](qsizetype start) {
         if (!filling || filling->starts.size() == chunk_size || start - filling->base > max_relative) {
             made.push_back(Chunk{start, {}});
             made.back().starts.reserve(chunk_size);
             filling = &made.back();
         }
         filling->starts.push_back(static_cast<std::uint32_t>(start - filling->base));
-        at = line_end + 1;
-    }
+    });
     if (!tail.starts.empty())
         made.push_back(std::move(tail));
     chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::make_move_iterator(made.begin()),

@@ -1,12 +1,9 @@
 #include "document/model/text_search.h"
 
+#include "document/model/simd.h"
+
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELMOR_SSE2 1
-#endif
 
 qsizetype TextSearch::index_of(QByteArrayView text, QByteArrayView pattern, qsizetype from)
 {

@@ -1,12 +1,8 @@
 #include "document/model/word_count.h"
 
 #include "document/model/bits.h"
+#include "document/model/simd.h"
 #include "document/model/utf8.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELMOR_SSE2 1
-#endif
 
 bool WordCount::is_space(char32_t c)
 {
