@@ -203,6 +203,6 @@ wait_for active_is "$window" || fail "the second editor never got the focus"
 xdotool key ctrl+o
 answer_file_dialog "$read_file"
 wait_for title_is "lu.txt - Velmor bêta 2" || fail "the file for the screen reader did not open: '$(title)'"
-python3 "$root/scripts/e2e-a11y.py" "$read_file" || fail "what a screen reader gets"
+/usr/bin/python3 "$root/scripts/e2e-a11y.py" "$read_file" || fail "what a screen reader gets"
 
 echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing"
