@@ -1572,16 +1572,22 @@ void TextArea::paint_piece(QPainter &painter, DisplayPiece &piece, qreal y, cons
 void TextArea::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    // Only the stretches asked for are drawn: a letter typed and the caret's old and new
+    // places are apart, and what lies between them has not changed.
+    const QRegion dirty = event->region();
     const QRect clip = event->rect();
-    painter.fillRect(clip, palette().brush(QPalette::Base));
+    painter.setClipRegion(dirty);
+    for (const QRect &part : dirty)
+        painter.fillRect(part, palette().brush(QPalette::Base));
     painter.setPen(look.foreground.isEmpty() ? palette().color(QPalette::Text) : QColor(look.foreground));
 
     DisplayLayout::Row row = display.row_at(top.offset);
     DisplayPiece *piece = &display.piece(row.line, row.piece);
     qreal y = -top.pixel - piece->row_top(row.row);
     for (;;) {
-        if (y + piece->height > clip.top())
-            paint_piece(painter, *piece, y, clip);
+        const QRect shown = QRectF(0, y, viewport()->width(), piece->height).toAlignedRect();
+        if (dirty.intersects(shown))
+            paint_piece(painter, *piece, y, (dirty & shown).boundingRect());
         y += piece->height;
         DisplayLayout::Row next{row.line, row.piece, piece->rows() - 1};
         if (y > clip.bottom() || !display.next(next))
