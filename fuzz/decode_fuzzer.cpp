@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the loaded text differs from the strict reading", data, size);
 
     // Saved as the editor does, with the closing line end.
-    const QByteArray saved = TextFileFormat::encode(decoded.text + '\n', LineEnding::Lf);
+    const QByteArray saved = TextFileFormat::encode(QByteArray(decoded.text + '\n'), LineEnding::Lf);
     if (saved != reference.lf_bytes + '\n')
         fail("saving with LF does not give back the bytes", data, size);
     QByteArray crlf = reference.lf_bytes;

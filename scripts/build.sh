@@ -7,5 +7,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_BUILD_DIR:-$root/build}"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cd "$root"
+cmake --preset linux -B "$build"
 cmake --build "$build" -j"${VELMOR_JOBS:-$(nproc)}" "${targets[@]}"

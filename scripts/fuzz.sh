@@ -8,10 +8,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${VELMOR_FUZZ_SECONDS:-60}"
 VELMOR_EXTRA_PACKAGES="clang libclang-rt-14-dev ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
-cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++
-cmake --build "$build" -j"${VELMOR_JOBS:-$(nproc)}"
+cd "$root"
+cmake --preset fuzz -B "$build"
+cmake --build "$build" -j"${VELMOR_JOBS:-$(nproc)}" --target decode_fuzzer
 mkdir -p "$build/corpus" "$build/findings"
 # New inputs go to build-fuzz/corpus; the shipped seeds stay as they are.
-"$build/decode_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+"$build/fuzz/decode_fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
     -dict="$root/fuzz/utf8.dict" -artifact_prefix="$build/findings/" -print_final_stats=1 \
     "$build/corpus" "$root/fuzz/corpus"

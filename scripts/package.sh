@@ -9,7 +9,8 @@ VELMOR_EXTRA_PACKAGES="dpkg-dev file ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/
 # Debian's flags with every hardening feature. CMake reads no CPPFLAGS: the preprocessor's
 # (_FORTIFY_SOURCE) go with the compiler's.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+cd "$root"
+cmake --preset package -B "$build" \
     -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
 cmake --build "$build" -j"${VELMOR_JOBS:-$(nproc)}"
 rm -f "$build"/velmor_*.deb

@@ -6,9 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_ASAN_BUILD_DIR:-$root/build-asan}"
 "$root/scripts/install-deps.sh" --tests
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=ON
+cd "$root"
+cmake --preset sanitize -B "$build"
 cmake --build "$build" -j"${VELMOR_JOBS:-$(nproc)}"
-cd "$build"
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${VELMOR_JOBS:-$(nproc)}"
+# The test preset holds the sanitizers' options.
+ctest --preset sanitize --test-dir "$build" -j"${VELMOR_JOBS:-$(nproc)}"

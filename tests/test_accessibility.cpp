@@ -87,7 +87,7 @@ class TestAccessibility : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -88,7 +88,7 @@ class TestDocumentFile : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void writes_then_reads_back_data();
     void writes_then_reads_back();
     void last_line_end_of_a_file_closes_the_document_data();

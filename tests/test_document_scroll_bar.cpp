@@ -22,7 +22,7 @@ protected:
 class TestDocumentScrollBar : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void redraws_only_when_its_look_changes_data();
     void redraws_only_when_its_look_changes();
 };

@@ -23,7 +23,7 @@ TextEdit erased(qsizetype pos, const QByteArray &bytes)
 class TestEditHistory : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void typing_on_runs_into_one_step();
     void switching_between_inserting_and_deleting_starts_a_step_data();
     void switching_between_inserting_and_deleting_starts_a_step();

@@ -36,7 +36,7 @@ QByteArray native(QByteArray lf_bytes)
 class TestFileCommands : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void the_question_guards_every_command_data();
     void the_question_guards_every_command();
     void a_failed_save_stops_the_pending_command_data();

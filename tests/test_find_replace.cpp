@@ -45,7 +45,7 @@ class TestFindReplace : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

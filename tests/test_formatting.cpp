@@ -26,7 +26,7 @@ class TestFormatting : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -24,7 +24,7 @@ class TestFrench : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void catalogue_found_data();
     void catalogue_found();

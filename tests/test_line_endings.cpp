@@ -15,7 +15,7 @@ class TestLineEndings : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void native_ending_is_the_platform_s();
     void encodes_the_ending_it_is_given_data();
     void encodes_the_ending_it_is_given();

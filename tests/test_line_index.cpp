@@ -29,7 +29,7 @@ LineIndex index_of(const QByteArray &text)
 class TestLineIndex : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void finds_lines_and_their_starts_data();
     void finds_lines_and_their_starts();
     void follows_random_edits();

@@ -58,7 +58,7 @@ void trigger_save(TextEditor *editor, const QString &trigger)
 class TestSaveFaults : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void failed_save_loses_nothing_data();
     void failed_save_loses_nothing();

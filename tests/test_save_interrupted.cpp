@@ -96,7 +96,7 @@ qint64 bytes_written(pid_t child, const QByteArray &folder, const struct stat &o
 class TestSaveInterrupted : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void killed_save_leaves_old_or_new_data();
     void killed_save_leaves_old_or_new();
 };

@@ -10,7 +10,7 @@
 class TestStatusLine : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void words_are_runs_of_non_white_space_data();
     void words_are_runs_of_non_white_space();
     void parts_follow_the_settings_data();

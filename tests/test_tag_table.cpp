@@ -8,7 +8,7 @@ Q_DECLARE_METATYPE(Ranges)
 class TestTagTable : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void ranges_follow_adds_and_removes_data();
     void ranges_follow_adds_and_removes();
     void insertion_joins_a_tag_only_between_two_tagged_characters_data();

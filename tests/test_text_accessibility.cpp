@@ -18,7 +18,7 @@ QAccessibleTextInterface *text_of(TextArea *area)
 class TestTextAccessibility : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -31,7 +31,7 @@ void place_cursor(TextArea &area, qsizetype at)
 class TestTextArea : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

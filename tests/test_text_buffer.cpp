@@ -6,7 +6,7 @@
 class TestTextBuffer : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void follows_a_plain_array_through_random_edits();
     void assigned_text_is_shared_but_never_changed();
     void spans_read_both_sides_of_the_gap();

@@ -25,7 +25,7 @@ QString pos_text(const QString &text, qsizetype utf16_offset)
 class TestTextDocument : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void places_convert_both_ways_data();
     void places_convert_both_ways();
     void follows_a_plain_string_through_random_edits();

@@ -15,7 +15,7 @@ struct TextEditorProbe {
 class TestTextEditor : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void starts_titled_velmor_until_the_first_change();
     void window_geometry();
     void areas_stack_from_top_to_bottom();

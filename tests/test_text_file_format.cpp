@@ -221,7 +221,7 @@ class TestTextFileFormat : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void decodes_exactly_data();
     void decodes_exactly();
     void refuses_invalid_data();

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 class TestTextSearch : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void finds_like_index_of_data();
     void finds_like_index_of();
     void agrees_with_index_of_on_random_texts();

@@ -55,7 +55,7 @@ void send_input_method(TextArea &area, const QString &preedit, const QString &co
 class TestTextView : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -17,7 +17,7 @@ class TestToolbar : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
