@@ -144,7 +144,7 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
     }
 
     if (search) {
-        auto *dialog = new FindReplaceDialog(*editor);
+        auto *dialog = new FindReplaceDialog(*editor->text, editor);
         dialog->find_entry->setText(QStringLiteral("le"));
         dialog->replace_entry->setText(QStringLiteral("la"));
         timer.restart();

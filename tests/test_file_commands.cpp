@@ -522,12 +522,8 @@ void TestFileCommands::failed_autosave_reports_and_keeps_the_document_modified()
     EditorFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.editor));
     QVERIFY(QDir(f.folder.path()).mkdir(QStringLiteral("folder")));
-    {
-        // Saved without being shown, so no window activation comes in between.
-        SettingsDialog settings(*f.editor);
-        settings.autosave_check->setChecked(true);
-        settings.save_settings();
-    }
+    // Saved without being shown, so no window activation comes in between.
+    EditorFixture::switch_autosave_on(f.editor);
     f.editor->current_file = f.path(QStringLiteral("folder"));
     f.editor->text->setFocus();
     f.type(QStringLiteral("text"));
@@ -542,13 +538,6 @@ void TestFileCommands::failed_autosave_reports_and_keeps_the_document_modified()
 
 namespace {
 
-void switch_autosave_on_unseen(TextEditor *editor)
-{
-    // Saved without being shown, so no window activation comes in between.
-    SettingsDialog settings(*editor);
-    settings.autosave_check->setChecked(true);
-    settings.save_settings();
-}
 
 } // namespace
 
@@ -586,7 +575,7 @@ void TestFileCommands::autosave_waits_for_the_answer()
 
     EditorFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.editor));
-    switch_autosave_on_unseen(f.editor);
+    EditorFixture::switch_autosave_on(f.editor);
     const QString doc = f.path(QStringLiteral("doc.txt"));
     const QString other = f.path(QStringLiteral("other.txt"));
     EditorFixture::write_bytes(doc, "old\n");
@@ -671,7 +660,7 @@ void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
     EditorFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.editor));
     if (trigger == u"autosave")
-        switch_autosave_on_unseen(f.editor);
+        EditorFixture::switch_autosave_on(f.editor);
     const QString path = f.path(QStringLiteral("doc.txt"));
     EditorFixture::write_bytes(path, "abc\n");
     f.answers->open_answers.enqueue(path);

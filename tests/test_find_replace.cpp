@@ -78,7 +78,7 @@ private:
 void TestFindReplace::init()
 {
     editor = new TextEditor(std::make_unique<ScriptedDialogs>());
-    dialog = new FindReplaceDialog(*editor);
+    dialog = new FindReplaceDialog(*editor->text, editor);
 }
 
 void TestFindReplace::cleanup()

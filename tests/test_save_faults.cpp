@@ -33,13 +33,6 @@ QByteArray old_text(int kibibytes)
     return bytes;
 }
 
-void switch_autosave_on(TextEditor *editor)
-{
-    SettingsDialog settings(*editor);
-    settings.autosave_check->setChecked(true);
-    settings.save_settings();
-}
-
 // Saving as the person would: Ctrl+S, or autosave when the text area loses the focus.
 void trigger_save(TextEditor *editor, const QString &trigger)
 {
@@ -123,7 +116,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     f.editor->open_file();
     QCOMPARE(f.answers->count(QStringLiteral("error")), 0);
     if (trigger == u"autosave")
-        switch_autosave_on(f.editor);
+        EditorFixture::switch_autosave_on(f.editor);
 
     f.editor->text->setFocus();
     f.type(QStringLiteral("Ajouté : "));

@@ -1,6 +1,6 @@
 #include "app/text_editor.h"
 
-#include "document/file_controller.h"
+#include "app/file_commands.h"
 #include "formatting/formatter.h"
 #include "search/find_replace_dialog.h"
 #include "ui/accessibility.h"
@@ -57,8 +57,7 @@ void set_style_name(QWidget *widget, const char *style)
 TextEditor::TextEditor(std::unique_ptr<Dialogs> dialogs)
     : dialog_seam(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
       style(std::make_unique<AppStyle>()),
-      files(std::make_unique<FileController>(*this)),
-      formatter(std::make_unique<Formatter>(*this))
+      files(std::make_unique<FileCommands>(*this))
 {
     setWindowTitle(QStringLiteral("Velmor"));
     resize(1000, 700);
@@ -156,6 +155,7 @@ void TextEditor::_create_text_widget()
     connect(scroll_y, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 
     text->set_base_font(QStringLiteral("Arial"), 12);
+    formatter = std::make_unique<Formatter>(*text, dialogs(), this);
     text->bind(TextArea::Event::Modified, [this] { _on_modified(); });
     text->bind(TextArea::Event::KeyRelease, [this] { update_status(); });
     text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
@@ -270,28 +270,38 @@ void TextEditor::toggle_strikethrough() { formatter->toggle_strikethrough(); }
 void TextEditor::set_script(const QString &script_type) { formatter->set_script(script_type); }
 void TextEditor::choose_color() { formatter->choose_color(); }
 void TextEditor::toggle_highlight() { formatter->toggle_highlight(); }
-void TextEditor::apply_font() { formatter->apply_font(); }
+void TextEditor::apply_font() { formatter->apply_font(current_font, current_size); }
 void TextEditor::set_alignment(const QString &align) { formatter->set_alignment(align); }
 
 void TextEditor::find_replace()
 {
-    (new FindReplaceDialog(*this))->show();
+    (new FindReplaceDialog(*text, this))->show();
 }
 
 void TextEditor::open_settings()
 {
-    (new SettingsDialog(*this))->show();
+    (new SettingsDialog(settings, [this](const Settings &chosen) { save_settings(chosen); }, this))->show();
 }
 
 void TextEditor::open_help()
 {
-    (new HelpWindow(*this))->show();
+    (new HelpWindow(this))->show();
 }
 
 void TextEditor::show_about()
 {
     dialogs().show_info(this, QStringLiteral("À propos"),
                         QStringLiteral("Velmor — éditeur minimal. \n") + rights_notice());
+}
+
+void TextEditor::save_settings(const Settings &chosen)
+{
+    settings = chosen;
+    apply_theme();
+    if (settings.autosave)
+        text->bind(TextArea::Event::FocusOut, [this] { _autosave_on_focusout(); });
+    else
+        text->unbind(TextArea::Event::FocusOut);
 }
 
 void TextEditor::apply_theme()

@@ -9,7 +9,7 @@
 #include <optional>
 
 class AppStyle;
-class FileController;
+class FileCommands;
 class Formatter;
 class QComboBox;
 class QLabel;
@@ -78,6 +78,8 @@ public:
     void open_help();
     void show_about();
     void apply_theme();
+    // What the settings dialog's Enregistrer does: the new settings, their theme and autosave.
+    void save_settings(const Settings &chosen);
 
     Dialogs &dialogs() { return *dialog_seam; }
     static QString rights_notice();
@@ -95,14 +97,11 @@ private:
     std::optional<TextArea::Selection> _get_selection() const;
     void _autosave_on_focusout();
 
-    friend class FileController;
-    friend class Formatter;
-    friend class SettingsDialog;
     friend struct TextEditorProbe;
 
     std::unique_ptr<Dialogs> dialog_seam;
     std::unique_ptr<AppStyle> style;
-    std::unique_ptr<FileController> files;
+    std::unique_ptr<FileCommands> files;
     std::unique_ptr<Formatter> formatter;
     QVBoxLayout *areas = nullptr;
 };

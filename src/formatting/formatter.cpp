@@ -1,6 +1,6 @@
 #include "formatting/formatter.h"
 
-#include "app/text_editor.h"
+#include "document/view/text_area.h"
 #include "formatting/font_metrics_rules.h"
 #include "ui/dialogs.h"
 
@@ -8,103 +8,103 @@
 #include <array>
 #include <limits>
 
-Formatter::Formatter(TextEditor &owner) : editor(owner)
+Formatter::Formatter(TextArea &text_area, Dialogs &dialog_seam, QWidget *dialog_parent)
+    : text(text_area), dialogs(dialog_seam), parent(dialog_parent)
 {
+}
+
+void Formatter::format_selection(const QString &tag, const std::function<TagOptions(const QFont &)> &options)
+{
+    const auto selection = text.selection_range();
+    if (!selection)
+        return;
+    const QFont base = text.actual_base_font();
+    text.tag_add(tag, selection->first, selection->second);
+    text.tag_configure(tag, options(base));
 }
 
 // Bold and italic fonts carry one style word: the opposite of the base font's, on the family
 // and size the system actually uses for the base font at this moment.
 void Formatter::toggle_bold()
 {
-    const auto selection = editor._get_selection();
-    if (!selection)
-        return;
-    const QFont base = editor.text->actual_base_font();
-    editor.text->tag_add(QStringLiteral("bold"), selection->first, selection->second);
-    TagOptions options;
-    options.font = TagFont{base.family(), base.pointSize(), !base.bold(), false};
-    editor.text->tag_configure(QStringLiteral("bold"), options);
+    format_selection(QStringLiteral("bold"), [](const QFont &base) {
+        TagOptions options;
+        options.font = TagFont{base.family(), base.pointSize(), !base.bold(), false};
+        return options;
+    });
 }
 
 void Formatter::toggle_italic()
 {
-    const auto selection = editor._get_selection();
-    if (!selection)
-        return;
-    const QFont base = editor.text->actual_base_font();
-    editor.text->tag_add(QStringLiteral("italic"), selection->first, selection->second);
-    TagOptions options;
-    options.font = TagFont{base.family(), base.pointSize(), false, !base.italic()};
-    editor.text->tag_configure(QStringLiteral("italic"), options);
+    format_selection(QStringLiteral("italic"), [](const QFont &base) {
+        TagOptions options;
+        options.font = TagFont{base.family(), base.pointSize(), false, !base.italic()};
+        return options;
+    });
 }
 
 void Formatter::toggle_underline()
 {
-    const auto selection = editor._get_selection();
-    if (!selection)
-        return;
-    const QFont base = editor.text->actual_base_font();
-    editor.text->tag_add(QStringLiteral("underline"), selection->first, selection->second);
-    TagOptions options;
-    options.underline = !base.underline();
-    editor.text->tag_configure(QStringLiteral("underline"), options);
+    format_selection(QStringLiteral("underline"), [](const QFont &base) {
+        TagOptions options;
+        options.underline = !base.underline();
+        return options;
+    });
 }
 
 void Formatter::toggle_strikethrough()
 {
-    const auto selection = editor._get_selection();
+    const auto selection = text.selection_range();
     if (!selection)
         return;
     const QString tag = QStringLiteral("strikethrough");
     // The first selected character decides for the whole selection.
-    if (editor.text->tag_names(selection->first).contains(tag)) {
-        editor.text->tag_remove(tag, selection->first, selection->second);
+    if (text.tag_names(selection->first).contains(tag)) {
+        text.tag_remove(tag, selection->first, selection->second);
         return;
     }
-    editor.text->tag_add(tag, selection->first, selection->second);
-    TagOptions options;
-    options.overstrike = true;
-    editor.text->tag_configure(tag, options);
+    format_selection(tag, [](const QFont &) {
+        TagOptions options;
+        options.overstrike = true;
+        return options;
+    });
 }
 
 void Formatter::set_script(const QString &script_type)
 {
-    const auto selection = editor._get_selection();
+    const auto selection = text.selection_range();
     if (!selection)
         return;
     const QString super = QStringLiteral("superscript");
     const QString sub = QStringLiteral("subscript");
-    editor.text->tag_remove(super, selection->first, selection->second);
-    editor.text->tag_remove(sub, selection->first, selection->second);
+    text.tag_remove(super, selection->first, selection->second);
+    text.tag_remove(sub, selection->first, selection->second);
     const bool raise = script_type == u"super";
     if (!raise && script_type != u"sub")
         return;
-    const QFont base = editor.text->actual_base_font();
-    const int size = base.pointSize();
-    const QString &tag = raise ? super : sub;
-    editor.text->tag_add(tag, selection->first, selection->second);
-    TagOptions options;
-    options.offset = raise ? FontMetricsRules::superscript_offset(size) : FontMetricsRules::subscript_offset(size);
-    options.font = TagFont{base.family(), FontMetricsRules::script_size(size), false, false};
-    editor.text->tag_configure(tag, options);
+    format_selection(raise ? super : sub, [raise](const QFont &base) {
+        const int size = base.pointSize();
+        TagOptions options;
+        options.offset = raise ? FontMetricsRules::superscript_offset(size) : FontMetricsRules::subscript_offset(size);
+        options.font = TagFont{base.family(), FontMetricsRules::script_size(size), false, false};
+        return options;
+    });
 }
 
 void Formatter::colour_selection(const QString &tag, const QString &dialog_title, bool background)
 {
     // The dialog opens even without a selection; the colour is then dropped.
-    const QString colour = editor.dialogs().choose_colour(&editor, dialog_title);
+    const QString colour = dialogs.choose_colour(parent, dialog_title);
     if (colour.isEmpty())
         return;
-    const auto selection = editor._get_selection();
-    if (!selection)
-        return;
-    editor.text->tag_add(tag, selection->first, selection->second);
-    TagOptions options;
-    if (background)
-        options.background = colour;
-    else
-        options.foreground = colour;
-    editor.text->tag_configure(tag, options);
+    format_selection(tag, [&colour, background](const QFont &) {
+        TagOptions options;
+        if (background)
+            options.background = colour;
+        else
+            options.foreground = colour;
+        return options;
+    });
 }
 
 void Formatter::choose_color()
@@ -117,12 +117,12 @@ void Formatter::toggle_highlight()
     colour_selection(QStringLiteral("highlight"), QStringLiteral("Choisir la couleur de surlignage"), true);
 }
 
-void Formatter::apply_font()
+void Formatter::apply_font(const QString &family, const QString &size_text)
 {
-    const auto size = FontMetricsRules::parse_size(editor.current_size);
+    const auto size = FontMetricsRules::parse_size(size_text);
     if (!size)
         return;
-    editor.text->set_base_font(editor.current_font, *size);
+    text.set_base_font(family, *size);
 }
 
 void Formatter::set_alignment(const QString &align)
@@ -138,7 +138,6 @@ void Formatter::set_alignment(const QString &align)
     if (chosen == alignments.end())
         return;
 
-    TextArea &text = *editor.text;
     for (const auto &[word, justify] : alignments)
         text.tag_remove(QStringLiteral("align_") + QString::fromUtf16(word), TextPos{1, 0}, text.index_end());
 
@@ -146,7 +145,7 @@ void Formatter::set_alignment(const QString &align)
     // holds its end (even when it ends at column 0), or the cursor's line.
     TextPos start;
     TextPos end;
-    if (const auto selection = editor._get_selection()) {
+    if (const auto selection = text.selection_range()) {
         start = TextPos{selection->first.line, 0};
         end = TextPos{selection->second.line, std::numeric_limits<int>::max()};
     } else {

@@ -1,7 +1,7 @@
 #include "search/find_replace_dialog.h"
 
-#include "app/text_editor.h"
 #include "document/model/utf8.h"
+#include "document/view/text_area.h"
 #include "search/text_replace.h"
 #include "ui/accessibility.h"
 
@@ -47,7 +47,8 @@ QPushButton *plain_button(const QString &label, QWidget *parent)
 
 } // namespace
 
-FindReplaceDialog::FindReplaceDialog(TextEditor &owner) : QWidget(&owner, Qt::Dialog), editor(owner)
+FindReplaceDialog::FindReplaceDialog(TextArea &text_area, QWidget *parent)
+    : QWidget(parent, Qt::Dialog), text(text_area)
 {
     setWindowTitle(QStringLiteral("Trouver / Remplacer"));
     setWindowModality(Qt::ApplicationModal);
@@ -97,9 +98,8 @@ void FindReplaceDialog::showEvent(QShowEvent *event)
 
 void FindReplaceDialog::do_find()
 {
-    TextArea *text = editor.text;
-    text->tag_remove(QStringLiteral("found"), TextPos{1, 0}, text->index_end());
-    text->tag_matches(QStringLiteral("found"), find_entry->text());
+    text.tag_remove(QStringLiteral("found"), TextPos{1, 0}, text.index_end());
+    text.tag_matches(QStringLiteral("found"), find_entry->text());
 }
 
 void FindReplaceDialog::do_replace()
@@ -112,7 +112,7 @@ void FindReplaceDialog::do_replace()
     // The closing line end stays where it is.
     const QByteArray find_bytes = Utf8::from_utf16(find);
     const QByteArray replacement_bytes = Utf8::from_utf16(replacement);
-    editor.text->rewrite([&find_bytes, &replacement_bytes](QByteArrayView content) {
+    text.rewrite([&find_bytes, &replacement_bytes](QByteArrayView content) {
         return TextReplace::replace_all(content, find_bytes, replacement_bytes);
     });
 }

@@ -4,7 +4,7 @@
 
 class QLineEdit;
 class QShowEvent;
-class TextEditor;
+class TextArea;
 
 // The find and replace window: Find marks every occurrence with the "found" tag, Replace
 // rewrites the whole text with every occurrence replaced.
@@ -12,7 +12,7 @@ class FindReplaceDialog : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FindReplaceDialog(TextEditor &editor);
+    FindReplaceDialog(TextArea &text, QWidget *parent);
 
     void do_find();
     void do_replace();
@@ -24,5 +24,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    TextEditor &editor;
+    TextArea &text;
 };

@@ -1,6 +1,5 @@
 #include "ui/help_window.h"
 
-#include "app/text_editor.h"
 #include "ui/accessibility.h"
 #include "ui/help_text_view.h"
 #include "ui/style_registry.h"
@@ -22,7 +21,7 @@ void set_style(QWidget *widget, const QString &style)
 
 } // namespace
 
-HelpWindow::HelpWindow(TextEditor &owner) : QWidget(&owner, Qt::Dialog)
+HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Dialog)
 {
     setWindowTitle(QStringLiteral("Aide - Velmor"));
     setWindowModality(Qt::ApplicationModal);

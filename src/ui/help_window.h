@@ -4,14 +4,13 @@
 
 class QPlainTextEdit;
 class QPushButton;
-class TextEditor;
 
 // The help window: the keyboard shortcuts, the toolbar and a few tips.
 class HelpWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HelpWindow(TextEditor &editor);
+    explicit HelpWindow(QWidget *parent);
 
     static QString help_text_content();
 

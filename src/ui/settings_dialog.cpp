@@ -1,6 +1,5 @@
 #include "ui/settings_dialog.h"
 
-#include "app/text_editor.h"
 #include "ui/accessibility.h"
 
 #include <QButtonGroup>
@@ -38,8 +37,9 @@ QPushButton *plain_button(const QString &label)
 
 } // namespace
 
-SettingsDialog::SettingsDialog(TextEditor &owner)
-    : QWidget(&owner, Qt::Dialog), editor(owner), working(owner.settings)
+SettingsDialog::SettingsDialog(const Settings &settings, std::function<void(const Settings &)> save_to,
+                               QWidget *parent)
+    : QWidget(parent, Qt::Dialog), save(std::move(save_to)), working(settings)
 {
     setWindowTitle(QStringLiteral("Param\u00e8tres"));
     setWindowModality(Qt::ApplicationModal);
@@ -103,18 +103,7 @@ SettingsDialog::SettingsDialog(TextEditor &owner)
 
 void SettingsDialog::save_settings()
 {
-    editor.settings.theme = working.theme;
-    editor.settings.autosave = working.autosave;
-    editor.settings.show_position = working.show_position;
-    editor.settings.show_words = working.show_words;
-    editor.apply_theme();
-    if (editor.settings.autosave) {
-        // The editor outlives this window: the handler holds the editor, never the window.
-        TextEditor *target = &editor;
-        editor.text->bind(TextArea::Event::FocusOut, [target] { target->_autosave_on_focusout(); });
-    } else {
-        editor.text->unbind(TextArea::Event::FocusOut);
-    }
+    save(working);
     close();
 }
 

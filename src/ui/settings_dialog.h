@@ -3,19 +3,19 @@
 #include "app/settings.h"
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
-class TextEditor;
 
 // The settings window: its controls change working copies of the settings, which only
-// Enregistrer hands to the editor.
+// Enregistrer hands on, to `save`.
 class SettingsDialog : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(TextEditor &editor);
+    SettingsDialog(const Settings &settings, std::function<void(const Settings &)> save, QWidget *parent);
 
     void save_settings();
     void cancel();
@@ -29,6 +29,6 @@ public:
     QPushButton *cancel_button = nullptr;
 
 private:
-    TextEditor &editor;
+    std::function<void(const Settings &)> save;
     Settings working;
 };

@@ -1,5 +1,8 @@
 #include "support/editor_fixture.h"
 
+#include "ui/settings_dialog.h"
+
+#include <QCheckBox>
 #include <QFile>
 #include <QTest>
 #include <QWindow>
@@ -42,6 +45,14 @@ void EditorFixture::type_into(QWidget *widget, const QString &keys)
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+void EditorFixture::switch_autosave_on(TextEditor *editor)
+{
+    SettingsDialog settings(editor->settings, [editor](const Settings &chosen) { editor->save_settings(chosen); },
+                            editor);
+    settings.autosave_check->setChecked(true);
+    settings.save_settings();
 }
 
 QByteArray EditorFixture::read_bytes(const QString &path)

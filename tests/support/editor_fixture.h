@@ -26,4 +26,6 @@ public:
     static void type_into(QWidget *widget, const QString &keys);
     static QByteArray read_bytes(const QString &path);
     static void write_bytes(const QString &path, const QByteArray &bytes);
+    // Turns autosave on through the settings dialog, as the window makes it, never shown.
+    static void switch_autosave_on(TextEditor *editor);
 };

@@ -8,9 +8,9 @@
 class TextEditor;
 
 // The file commands, the unsaved-changes question and autosave.
-class FileController {
+class FileCommands {
 public:
-    explicit FileController(TextEditor &editor);
+    explicit FileCommands(TextEditor &editor);
 
     void new_file();
     void open_file();

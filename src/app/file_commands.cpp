@@ -1,4 +1,4 @@
-#include "document/file_controller.h"
+#include "app/file_commands.h"
 
 #include "app/text_editor.h"
 #include "document/document_file.h"
@@ -36,11 +36,11 @@ const QString error_title = QStringLiteral("Erreur");
 
 } // namespace
 
-FileController::FileController(TextEditor &owner) : editor(owner)
+FileCommands::FileCommands(TextEditor &owner) : editor(owner)
 {
 }
 
-void FileController::declare_unmodified()
+void FileCommands::declare_unmodified()
 {
     // The text area's own flag is cleared too, so the queued change notification of the
     // replacement refreshes the status line without marking the document modified.
@@ -49,7 +49,7 @@ void FileController::declare_unmodified()
     editor.update_title();
 }
 
-bool FileController::maybe_save()
+bool FileCommands::maybe_save()
 {
     const Running command(running);
     if (!editor.is_modified)
@@ -69,7 +69,7 @@ bool FileController::maybe_save()
     return !editor.is_modified;
 }
 
-void FileController::new_file()
+void FileCommands::new_file()
 {
     const Running command(running);
     if (!maybe_save())
@@ -80,7 +80,7 @@ void FileController::new_file()
     declare_unmodified();
 }
 
-void FileController::open_file()
+void FileCommands::open_file()
 {
     const Running command(running);
     if (!maybe_save())
@@ -90,14 +90,14 @@ void FileController::open_file()
         open_path(path);
 }
 
-void FileController::open_dropped(const QString &path)
+void FileCommands::open_dropped(const QString &path)
 {
     const Running command(running);
     if (maybe_save())
         open_path(path);
 }
 
-void FileController::open_path(const QString &path)
+void FileCommands::open_path(const QString &path)
 {
     std::optional<BusyCursor> busy(std::in_place);
     ReadResult read = DocumentFile::read(path);
@@ -112,13 +112,13 @@ void FileController::open_path(const QString &path)
     declare_unmodified();
 }
 
-void FileController::save_file()
+void FileCommands::save_file()
 {
     const Running command(running);
     save(ChangedFile::Ask);
 }
 
-void FileController::autosave()
+void FileCommands::autosave()
 {
     if (running || !editor.settings.autosave || !editor.current_file || !editor.is_modified)
         return;
@@ -126,7 +126,7 @@ void FileController::autosave()
     save(ChangedFile::Keep);
 }
 
-bool FileController::changed_on_disk() const
+bool FileCommands::changed_on_disk() const
 {
     if (!known || known->path != *editor.current_file)
         return false;
@@ -135,7 +135,7 @@ bool FileController::changed_on_disk() const
     return now && *now != known->stamp;
 }
 
-void FileController::save(ChangedFile changed_file)
+void FileCommands::save(ChangedFile changed_file)
 {
     if (!editor.current_file) {
         save_as();
@@ -166,7 +166,7 @@ void FileController::save(ChangedFile changed_file)
     editor.update_title();
 }
 
-void FileController::save_as()
+void FileCommands::save_as()
 {
     const Running command(running);
     const QString path = editor.dialogs().save_file_name(&editor);
@@ -178,7 +178,7 @@ void FileController::save_as()
     save(ChangedFile::Ask);
 }
 
-void FileController::on_quit()
+void FileCommands::on_quit()
 {
     const Running command(running);
     if (!maybe_save())
