@@ -133,7 +133,7 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
 
     // The start, the start of the middle line (the middle of the line when there is one) and
     // the end.
-    const int lines = text->index_end().line - 1;
+    const int lines = text->end_position().line - 1;
     const TextPos middle = lines > 1 ? TextPos{lines / 2, 0} : text->pos_of(text->document().size() / 2);
     for (const auto &[name, place] : {std::pair{QStringLiteral("start"), TextPos{1, 0}},
                                       std::pair{QStringLiteral("middle"), middle},

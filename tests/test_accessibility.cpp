@@ -1,5 +1,6 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
+#include "support/text_area_probe.h"
 #include "ui/settings_dialog.h"
 #include "ui/toolbar.h"
 
@@ -335,7 +336,7 @@ void TestAccessibility::keyboard_reaches_every_toolbar_control()
     QCOMPARE(announced(QApplication::focusWidget()), u"Button: Trouver"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(announced(QApplication::focusWidget()), u"Button: H"_s);
-    QCOMPARE(editor->text->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*editor->text), QString());
 }
 
 void TestAccessibility::keyboard_reaches_the_menus()

@@ -1,4 +1,5 @@
 #include "support/editor_fixture.h"
+#include "support/text_area_probe.h"
 
 #include "document/text_file_format.h"
 #include "ui/settings_dialog.h"
@@ -105,7 +106,7 @@ void TestFileCommands::the_question_guards_every_command()
     }
     f.type(QStringLiteral("changed "));
     QTRY_VERIFY(f.editor->is_modified);
-    const QString before = f.editor->text->content();
+    const QString before = TextAreaProbe::content(*f.editor->text);
 
     f.answers->question_answers.enqueue(answer);
     if (save_dialog_answered)
@@ -138,11 +139,11 @@ void TestFileCommands::the_question_guards_every_command()
         return;
     }
     if (!goes_ahead) {
-        QCOMPARE(f.editor->text->content(), before);
+        QCOMPARE(TextAreaProbe::content(*f.editor->text), before);
         QVERIFY(f.editor->is_modified);
         return;
     }
-    QCOMPARE(f.editor->text->content(), command == u"new" ? QString() : QStringLiteral("other text"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), command == u"new" ? QString() : QStringLiteral("other text"));
     QVERIFY(!f.editor->is_modified);
     QCoreApplication::processEvents();
     QVERIFY(!f.editor->is_modified);
@@ -179,7 +180,7 @@ void TestFileCommands::a_failed_save_stops_the_pending_command()
     QVERIFY(!alive.isNull());
     QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
     QCOMPARE(f.answers->count(QStringLiteral("open")), 0);
-    QCOMPARE(f.editor->text->content(), QStringLiteral("precious"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("precious"));
     QVERIFY(f.editor->is_modified);
     QVERIFY(f.editor->isVisible());
 }
@@ -195,7 +196,7 @@ void TestFileCommands::yes_then_dismissing_the_open_dialog_keeps_the_save()
     f.editor->open_file();
     QCOMPARE(f.answers->count(QStringLiteral("open")), 1);
     QCOMPARE(EditorFixture::read_bytes(path), native("draft\n"));
-    QCOMPARE(f.editor->text->content(), QStringLiteral("draft"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("draft"));
     QCOMPARE(f.editor->current_file, path);
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("kept.txt - Velmor bêta 2"));
@@ -261,7 +262,7 @@ void TestFileCommands::failed_save_as_keeps_the_new_path()
     QCOMPARE(f.editor->current_file, bad);
     QVERIFY(f.editor->is_modified);
     QCOMPARE(f.title(), title);
-    QCOMPARE(f.editor->text->content(), QStringLiteral("oldnew "));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("oldnew "));
     QCOMPARE(EditorFixture::read_bytes(old_path), QByteArray("old\n"));
 
     // The next save goes to the new path again, without a dialog.
@@ -323,7 +324,7 @@ void TestFileCommands::open_refuses_a_file_whole()
     QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
     QCOMPARE(f.answers->shown.last().title, QStringLiteral("Erreur"));
     QVERIFY2(f.answers->shown.last().message.contains(in_message), qPrintable(f.answers->shown.last().message));
-    QCOMPARE(f.editor->text->content(), QStringLiteral("kept"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("kept"));
     QVERIFY(!f.editor->current_file);
     QVERIFY(f.editor->is_modified);
     QCOMPARE(f.title(), title);
@@ -341,17 +342,17 @@ void TestFileCommands::open_replaces_the_document_undoably()
     QCoreApplication::processEvents();
 
     // The file's last line end is the document's closing one.
-    QCOMPARE(f.editor->text->full_text(), QStringLiteral("Chère Anne,\nà bientôt\n"));
+    QCOMPARE(TextAreaProbe::full_text(*f.editor->text), QStringLiteral("Chère Anne,\nà bientôt\n"));
     QCOMPARE(f.editor->current_file, path);
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("lettre.txt - Velmor bêta 2"));
-    QCOMPARE(f.editor->text->index_insert(), (TextPos{2, 9}));
+    QCOMPARE(f.editor->text->insert_position(), (TextPos{2, 9}));
     QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 2, Col 9 | Mots: 4"));
 
     f.editor->text->edit_undo();
-    QCOMPARE(f.editor->text->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QString());
     f.editor->text->edit_undo();
-    QCOMPARE(f.editor->text->content(), QStringLiteral("before"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("before"));
     QTRY_VERIFY(f.editor->is_modified);
 }
 
@@ -362,7 +363,7 @@ void TestFileCommands::new_is_undoable_and_resets_the_status()
     f.answers->question_answers.enqueue(Answer::No);
     f.editor->new_file();
     QCoreApplication::processEvents();
-    QCOMPARE(f.editor->text->full_text(), QStringLiteral("\n"));
+    QCOMPARE(TextAreaProbe::full_text(*f.editor->text), QStringLiteral("\n"));
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("Sans titre - Velmor bêta 2"));
     QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 1, Col 0 | Mots: 0"));
@@ -372,7 +373,7 @@ void TestFileCommands::new_is_undoable_and_resets_the_status()
     QCOMPARE(f.answers->count(QStringLiteral("question")), 1);
 
     QTest::keyClick(f.editor->text, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.editor->text->content(), QStringLiteral("some words here"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("some words here"));
     QTRY_VERIFY(f.editor->is_modified);
 }
 
@@ -429,7 +430,7 @@ void TestFileCommands::shortcuts_act_from_the_text_area()
     QTest::keyClick(f.editor->text, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(f.answers->count(QStringLiteral("open")), 1);
     QTest::keyClick(f.editor->text, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(f.editor->text->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QString());
     QVERIFY(!f.editor->current_file);
 }
 
@@ -532,7 +533,7 @@ void TestFileCommands::failed_autosave_reports_and_keeps_the_document_modified()
         focus_out(f.editor);
         QCOMPARE(f.answers->count(QStringLiteral("error")), attempt);
         QVERIFY(f.editor->is_modified);
-        QCOMPARE(f.editor->text->content(), QStringLiteral("text"));
+        QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("text"));
     }
 }
 
@@ -699,7 +700,7 @@ void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
     QCOMPARE(EditorFixture::read_bytes(path), overwritten ? native("abc!\n") : theirs);
     QCOMPARE(f.editor->is_modified, !overwritten);
     QCOMPARE(f.title(), overwritten ? QStringLiteral("doc.txt - Velmor bêta 2") : QStringLiteral("doc.txt* - Velmor bêta 2"));
-    QCOMPARE(f.editor->text->content(), QStringLiteral("abc!"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("abc!"));
 
     // Once Velmor has written the file, saving it again asks nothing.
     if (overwritten) {
@@ -739,7 +740,7 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
         f.type(QStringLiteral("+"));
         QTRY_VERIFY(f.editor->is_modified);
     }
-    const QString before = f.editor->text->content();
+    const QString before = TextAreaProbe::content(*f.editor->text);
     const QString title = f.title();
 
     f.answers->question_answers.enqueue(answer);
@@ -749,12 +750,12 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
     QCOMPARE(EditorFixture::read_bytes(doc), native(answer == Answer::Yes ? "doc+\n" : "doc\n"));
     QCOMPARE(f.answers->count(QStringLiteral("error")), dropped == u"folder" ? 1 : 0);
     if (opened) {
-        QCOMPARE(f.editor->text->content(), QStringLiteral("lâché"));
+        QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("lâché"));
         QCOMPARE(f.editor->current_file, f.path(dropped));
         QVERIFY(!f.editor->is_modified);
         QCOMPARE(f.title(), QStringLiteral("dropped.txt - Velmor bêta 2"));
     } else {
-        QCOMPARE(f.editor->text->content(), before);
+        QCOMPARE(TextAreaProbe::content(*f.editor->text), before);
         QCOMPARE(f.editor->current_file, doc);
         QCOMPARE(f.editor->is_modified, modified);
         QCOMPARE(f.title(), title);
@@ -803,7 +804,7 @@ void TestFileCommands::dropping_on_the_text_area_opens_the_first_file()
 
     QCOMPARE(f.answers->count(QStringLiteral("question")), opened ? 1 : 0);
     QCOMPARE(f.answers->count(QStringLiteral("open")), 0);
-    QCOMPARE(f.editor->text->content(), opened ? QStringLiteral("lâché") : QStringLiteral("avant"));
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), opened ? QStringLiteral("lâché") : QStringLiteral("avant"));
     QCOMPARE(f.editor->current_file, opened ? std::optional<QString>(dropped) : std::nullopt);
     QCOMPARE(f.editor->is_modified, !opened);
 }

@@ -1,6 +1,7 @@
 #include "app/text_editor.h"
 #include "search/find_replace_dialog.h"
 #include "support/scripted_dialogs.h"
+#include "support/text_area_probe.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +19,7 @@ namespace {
 QString spans(const TextArea &text, const QString &tag)
 {
     QStringList pieces;
-    for (const TagTable::Range &r : text.tag_table().ranges(tag))
+    for (const TagTable::Range &r : TextAreaProbe::tag_table(text).ranges(tag))
         pieces.append(u"[%1,%2)"_s.arg(r.start).arg(r.end));
     return pieces.join(u' ');
 }
@@ -93,7 +94,7 @@ void TestFindReplace::start_with(const QString &content)
     editor->text->insert(TextPos{1, 0}, content);
     QTRY_VERIFY(editor->is_modified);
     editor->is_modified = false;
-    editor->text->set_edit_modified(false);
+    editor->text->set_modified_flag(false);
 }
 
 void TestFindReplace::opens_as_modal_window_without_focused_field()
@@ -158,7 +159,7 @@ void TestFindReplace::find_marks_every_occurrence()
     dialog->find_entry->setText(pattern);
     dialog->do_find();
     QCOMPARE(spans(*editor->text, u"found"_s), marked);
-    QCOMPARE(editor->text->full_text(), content + u'\n');
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), content + u'\n');
 }
 
 void TestFindReplace::find_again_clears_earlier_marks_data()
@@ -189,18 +190,18 @@ void TestFindReplace::find_leaves_cursor_selection_and_state()
 {
     start_with(u"abc abc\nabc"_s);
     editor->text->set_cursor(2, 5);
-    const size_t depth = editor->text->history().undo_depth();
+    const size_t depth = TextAreaProbe::history(*editor->text).undo_depth();
 
     dialog->find_entry->setText(u"bc"_s);
     dialog->do_find();
     QCoreApplication::processEvents();
 
     QCOMPARE(spans(*editor->text, u"found"_s), u"[1,3) [5,7) [9,11)"_s);
-    QCOMPARE(editor->text->index_insert(), (TextPos{1, 2}));
+    QCOMPARE(editor->text->insert_position(), (TextPos{1, 2}));
     QCOMPARE(editor->text->selection_range(), std::make_optional(TextArea::Selection{{1, 2}, {1, 5}}));
     QVERIFY(!editor->is_modified);
-    QVERIFY(!editor->text->edit_modified());
-    QCOMPARE(editor->text->history().undo_depth(), depth);
+    QVERIFY(!editor->text->modified_flag());
+    QCOMPARE(TextAreaProbe::history(*editor->text).undo_depth(), depth);
 }
 
 void TestFindReplace::replace_gives_text_data()
@@ -232,9 +233,9 @@ void TestFindReplace::replace_gives_text()
     dialog->replace_entry->setText(replacement);
     dialog->do_replace();
 
-    QCOMPARE(editor->text->full_text(), result + u'\n');
-    QCOMPARE(editor->text->index_end(), editor->text->pos_of(result.size() + 1));
-    QCOMPARE(editor->text->index_insert(), editor->text->pos_of(result.size()));
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), result + u'\n');
+    QCOMPARE(editor->text->end_position(), editor->text->pos_of(result.size() + 1));
+    QCOMPARE(editor->text->insert_position(), editor->text->pos_of(result.size()));
 }
 
 // Past Qt's usual limit of 32,767 characters: a search text cut there would match text that
@@ -268,7 +269,7 @@ void TestFindReplace::fields_take_pasted_texts_of_any_length()
         QCOMPARE(entry->text().size(), text.size());
     }
     button(dialog, u"Remplacer"_s)->click();
-    QCOMPARE(editor->text->content(), result);
+    QCOMPARE(TextAreaProbe::content(*editor->text), result);
 }
 
 void TestFindReplace::replace_rewrites_whole_text_data()
@@ -293,27 +294,27 @@ void TestFindReplace::replace_rewrites_whole_text()
     start_with(content);
     editor->text->tag_add(u"bold"_s, TextPos{1, 0}, TextPos{1, 4});
     editor->text->tag_add(u"found"_s, TextPos{2, 0}, TextPos{2, 4});
-    const size_t depth = editor->text->history().undo_depth();
+    const size_t depth = TextAreaProbe::history(*editor->text).undo_depth();
 
     dialog->find_entry->setText(find);
     dialog->replace_entry->setText(u"0"_s);
     dialog->do_replace();
 
-    QCOMPARE(editor->text->full_text(), result + u'\n');
-    QCOMPARE(editor->text->index_end().line, 2 * copies + 1);
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), result + u'\n');
+    QCOMPARE(editor->text->end_position().line, 2 * copies + 1);
     QCOMPARE(spans(*editor->text, u"bold"_s), QString());
     QCOMPARE(spans(*editor->text, u"found"_s), QString());
-    QCOMPARE(editor->text->history().undo_depth(), depth + 2);
+    QCOMPARE(TextAreaProbe::history(*editor->text).undo_depth(), depth + 2);
     QTRY_VERIFY(editor->is_modified);
 
     // The new text takes typing at the cursor, which stands at its end.
     QTest::keyClicks(editor->text, u"!"_s);
-    QCOMPARE(editor->text->full_text(), result + u"!\n"_s);
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), result + u"!\n"_s);
     editor->text->edit_undo();
     editor->text->edit_undo();
-    QCOMPARE(editor->text->full_text(), u"\n"_s);
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), u"\n"_s);
     editor->text->edit_undo();
-    QCOMPARE(editor->text->full_text(), content + u'\n');
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), content + u'\n');
     QCOMPARE(editor->text->word_count(), 2 * copies);
 }
 
@@ -322,18 +323,18 @@ void TestFindReplace::replace_with_empty_search_changes_nothing()
     const QString content = u"abc abc"_s;
     start_with(content);
     editor->text->tag_add(u"bold"_s, TextPos{1, 0}, TextPos{1, 3});
-    const size_t depth = editor->text->history().undo_depth();
+    const size_t depth = TextAreaProbe::history(*editor->text).undo_depth();
 
     dialog->find_entry->setText(QString());
     dialog->replace_entry->setText(u"x"_s);
     dialog->do_replace();
     QCoreApplication::processEvents();
 
-    QCOMPARE(editor->text->full_text(), content + u'\n');
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), content + u'\n');
     QCOMPARE(spans(*editor->text, u"bold"_s), u"[0,3)"_s);
-    QCOMPARE(editor->text->history().undo_depth(), depth);
+    QCOMPARE(TextAreaProbe::history(*editor->text).undo_depth(), depth);
     QVERIFY(!editor->is_modified);
-    QVERIFY(!editor->text->edit_modified());
+    QVERIFY(!editor->text->modified_flag());
 }
 
 void TestFindReplace::replace_button_keeps_window_open()
@@ -347,7 +348,7 @@ void TestFindReplace::replace_button_keeps_window_open()
     QTest::keyClicks(dialog->replace_entry, u"chien"_s);
     QTest::mouseClick(button(dialog, u"Remplacer"_s), Qt::LeftButton);
 
-    QCOMPARE(editor->text->full_text(), u"le chien\n"_s);
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), u"le chien\n"_s);
     QCoreApplication::processEvents();
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->find_entry->text(), u"chat"_s);
@@ -364,7 +365,7 @@ void TestFindReplace::ctrl_f_opens_a_new_window_and_types_nothing()
     QTRY_VERIFY(QApplication::activeModalWidget());
     QWidget *first = QApplication::activeModalWidget();
     QCOMPARE(first->windowTitle(), QStringLiteral("Trouver / Remplacer"));
-    QCOMPARE(editor->text->content(), QStringLiteral("abc"));
+    QCOMPARE(TextAreaProbe::content(*editor->text), QStringLiteral("abc"));
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Each time a new window, with empty fields.
@@ -383,11 +384,11 @@ void TestFindReplace::marks_outlive_the_window_and_follow_the_theme()
     dialog->do_find();
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("found")).size(), size_t(2));
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("found")).size(), size_t(2));
     editor->settings.theme = QStringLiteral("dark");
     editor->apply_theme();
-    QCOMPARE(editor->text->tag_table().options(QStringLiteral("found")).background, QStringLiteral("#44475a"));
-    QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("found")).size(), size_t(2));
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background, QStringLiteral("#44475a"));
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("found")).size(), size_t(2));
 }
 
 QTEST_MAIN(TestFindReplace)

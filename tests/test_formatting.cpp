@@ -105,7 +105,7 @@ void TestFormatting::init()
     auto dialogs = std::make_unique<ScriptedDialogs>();
     answers = dialogs.get();
     editor = new TextEditor(std::move(dialogs));
-    initial_tags = editor->text->tag_table().names();
+    initial_tags = TextAreaProbe::tag_table(*editor->text).names();
 }
 
 void TestFormatting::cleanup()
@@ -125,8 +125,8 @@ void TestFormatting::start_with(const QString &chars)
 
 TestFormatting::Persisted TestFormatting::persisted() const
 {
-    return Persisted{editor->is_modified, editor->windowTitle(), editor->text->history().undo_depth(),
-                     editor->text->full_text()};
+    return Persisted{editor->is_modified, editor->windowTitle(), TextAreaProbe::history(*editor->text).undo_depth(),
+                     TextAreaProbe::full_text(*editor->text)};
 }
 
 void TestFormatting::select(qsizetype from, qsizetype to)
@@ -165,7 +165,7 @@ void TestFormatting::run(const QString &command)
 
 QStringList TestFormatting::new_tags() const
 {
-    QStringList names = editor->text->tag_table().names();
+    QStringList names = TextAreaProbe::tag_table(*editor->text).names();
     for (const QString &name : initial_tags)
         names.removeOne(name);
     return names;
@@ -173,7 +173,7 @@ QStringList TestFormatting::new_tags() const
 
 Ranges TestFormatting::ranges(const QString &tag) const
 {
-    return editor->text->tag_table().ranges(tag);
+    return TextAreaProbe::tag_table(*editor->text).ranges(tag);
 }
 
 // ---- no edit -----------------------------------------------------------------------------
@@ -214,7 +214,7 @@ void TestFormatting::commands_are_no_edit()
     QCOMPARE(after.title, before.title);
     QCOMPARE(after.undo_depth, before.undo_depth);
     QCOMPARE(after.text, before.text);
-    QVERIFY(!editor->text->edit_modified());
+    QVERIFY(!editor->text->modified_flag());
 }
 
 void TestFormatting::formatting_is_not_saved()
@@ -251,7 +251,7 @@ void TestFormatting::nothing_selected_does_nothing()
     run(command);
 
     QCOMPARE(new_tags(), QStringList());
-    for (const QString &name : editor->text->tag_table().names())
+    for (const QString &name : TextAreaProbe::tag_table(*editor->text).names())
         QVERIFY2(ranges(name).empty(), qPrintable(name));
 }
 
@@ -288,7 +288,7 @@ void TestFormatting::bold_and_italic_fonts()
     run(command);
 
     const QString expected_family = actual_family(family.isEmpty() ? QStringLiteral("Arial") : family, size);
-    const TagOptions options = editor->text->tag_table().options(command);
+    const TagOptions options = TextAreaProbe::tag_table(*editor->text).options(command);
     QVERIFY(options.font);
     QCOMPARE(options.font->family, expected_family);
     QCOMPARE(options.font->size, size);
@@ -302,7 +302,7 @@ void TestFormatting::underline_tag()
     start_with(QStringLiteral("one two three"));
     select(4, 7);
     editor->toggle_underline();
-    const TagOptions options = editor->text->tag_table().options(QStringLiteral("underline"));
+    const TagOptions options = TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("underline"));
     QCOMPARE(options.underline, std::optional<bool>(true));
     QCOMPARE(ranges(QStringLiteral("underline")), (Ranges{{4, 7}}));
 }
@@ -314,7 +314,7 @@ void TestFormatting::bold_on_bold_stays_bold()
     editor->toggle_bold();
     editor->toggle_bold();
     QCOMPARE(ranges(QStringLiteral("bold")), (Ranges{{4, 7}}));
-    const auto font = editor->text->tag_table().resolve_at(5).font;
+    const auto font = TextAreaProbe::tag_table(*editor->text).resolve_at(5).font;
     QVERIFY(font);
     QVERIFY(font->bold);
 }
@@ -342,7 +342,7 @@ void TestFormatting::later_first_use_outranks()
     editor->toggle_bold();
     editor->toggle_italic();
 
-    const auto font = editor->text->tag_table().resolve_at(1).font;
+    const auto font = TextAreaProbe::tag_table(*editor->text).resolve_at(1).font;
     QVERIFY(font);
     QCOMPARE(font->bold, shows_bold);
     QCOMPARE(font->italic, shows_italic);
@@ -354,7 +354,7 @@ void TestFormatting::underline_and_bold_combine()
     select(4, 7);
     editor->toggle_underline();
     editor->toggle_bold();
-    const TagOptions looks = editor->text->tag_table().resolve_at(5);
+    const TagOptions looks = TextAreaProbe::tag_table(*editor->text).resolve_at(5);
     QVERIFY(looks.font);
     QVERIFY(looks.font->bold);
     QCOMPARE(looks.underline, std::optional<bool>(true));
@@ -417,7 +417,7 @@ void TestFormatting::strikethrough_twice_toggles()
     select(2, 6);
     editor->toggle_strikethrough();
     QCOMPARE(ranges(QStringLiteral("strikethrough")), (Ranges{{2, 6}}));
-    QCOMPARE(editor->text->tag_table().options(QStringLiteral("strikethrough")).overstrike,
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("strikethrough")).overstrike,
              std::optional<bool>(true));
     editor->toggle_strikethrough();
     QCOMPARE(ranges(QStringLiteral("strikethrough")), Ranges{});
@@ -453,8 +453,8 @@ void TestFormatting::script_metrics()
     select(4, 5);
     editor->set_script(QStringLiteral("sub"));
 
-    const TagOptions super = editor->text->tag_table().options(QStringLiteral("superscript"));
-    const TagOptions sub = editor->text->tag_table().options(QStringLiteral("subscript"));
+    const TagOptions super = TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("superscript"));
+    const TagOptions sub = TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("subscript"));
     QCOMPARE(super.offset, std::optional<int>(super_offset));
     QCOMPARE(sub.offset, std::optional<int>(sub_offset));
     QVERIFY(super.font && sub.font);
@@ -501,12 +501,12 @@ void TestFormatting::script_tag_is_shared()
     select(6, 10);
     editor->set_script(QStringLiteral("super"));
 
-    const TagOptions options = editor->text->tag_table().options(QStringLiteral("superscript"));
+    const TagOptions options = TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("superscript"));
     QCOMPARE(options.offset, std::optional<int>(12));
     QVERIFY(options.font);
     QCOMPARE(options.font->size, 16);
     QCOMPARE(ranges(QStringLiteral("superscript")), (Ranges{{0, 5}, {6, 10}}));
-    const auto first_word = editor->text->tag_table().resolve_at(1);
+    const auto first_word = TextAreaProbe::tag_table(*editor->text).resolve_at(1);
     QVERIFY(first_word.font);
     QCOMPARE(first_word.font->size, 16);
 }
@@ -555,7 +555,7 @@ void TestFormatting::colour_dialog_opens_without_selection()
     QCOMPARE(answers->shown.first().title, title);
     QVERIFY(answers->colour_answers.isEmpty());
     QCOMPARE(ranges(command), Ranges{});
-    QCOMPARE(editor->text->tag_table().options(command), TagOptions{});
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).options(command), TagOptions{});
 }
 
 void TestFormatting::dismissed_colour_dialog_changes_nothing_data()
@@ -579,7 +579,7 @@ void TestFormatting::dismissed_colour_dialog_changes_nothing()
     QCOMPARE(answers->count(QStringLiteral("colour")), 2);
     QCOMPARE(answers->shown.last().title, title);
     QCOMPARE(ranges(command), (Ranges{{0, 5}}));
-    const TagOptions options = editor->text->tag_table().options(command);
+    const TagOptions options = TextAreaProbe::tag_table(*editor->text).options(command);
     QCOMPARE(background ? options.background : options.foreground, std::optional<QString>(QStringLiteral("#ff0000")));
 }
 
@@ -601,10 +601,10 @@ void TestFormatting::last_colour_wins_everywhere()
     run_colour(editor, command);
 
     QCOMPARE(ranges(command), (Ranges{{0, 5}, {11, 16}}));
-    const TagOptions options = editor->text->tag_table().options(command);
+    const TagOptions options = TextAreaProbe::tag_table(*editor->text).options(command);
     QCOMPARE(background ? options.background : options.foreground, std::optional<QString>(QStringLiteral("#0000ff")));
     QVERIFY(!(background ? options.foreground : options.background));
-    const TagOptions first_word = editor->text->tag_table().resolve_at(2);
+    const TagOptions first_word = TextAreaProbe::tag_table(*editor->text).resolve_at(2);
     QCOMPARE(background ? first_word.background : first_word.foreground,
              std::optional<QString>(QStringLiteral("#0000ff")));
 }
@@ -666,14 +666,14 @@ void TestFormatting::bold_keeps_its_font_until_applied_again()
     editor->current_size = QStringLiteral("20");
     editor->apply_font();
 
-    auto font = editor->text->tag_table().resolve_at(1).font;
+    auto font = TextAreaProbe::tag_table(*editor->text).resolve_at(1).font;
     QVERIFY(font);
     QCOMPARE(font->family, old_family);
     QCOMPARE(font->size, 12);
 
     select(6, 10);
     editor->toggle_bold();
-    font = editor->text->tag_table().resolve_at(1).font;
+    font = TextAreaProbe::tag_table(*editor->text).resolve_at(1).font;
     QVERIFY(font);
     QCOMPARE(font->family, actual_family(QStringLiteral("DejaVu Serif"), 20));
     QCOMPARE(font->size, 20);
@@ -743,8 +743,8 @@ void TestFormatting::new_alignment_clears_older()
 
     QCOMPARE(ranges(QStringLiteral("align_right")), Ranges{});
     QCOMPARE(ranges(QStringLiteral("align_center")), (Ranges{{18, 28}}));
-    QCOMPARE(editor->text->line_alignment(1), Qt::AlignLeft);
-    QCOMPARE(editor->text->line_alignment(3), Qt::AlignHCenter);
+    QCOMPARE(TextAreaProbe::line_alignment(*editor->text, 1), Qt::AlignLeft);
+    QCOMPARE(TextAreaProbe::line_alignment(*editor->text, 3), Qt::AlignHCenter);
 }
 
 void TestFormatting::empty_line_clears_every_alignment()
@@ -759,8 +759,8 @@ void TestFormatting::empty_line_clears_every_alignment()
 
     for (const char *align : {"align_left", "align_center", "align_right", "align_justify"})
         QCOMPARE(ranges(QString::fromLatin1(align)), Ranges{});
-    for (int line = 1; line < editor->text->index_end().line; ++line)
-        QCOMPARE(editor->text->line_alignment(line), Qt::AlignLeft);
+    for (int line = 1; line < editor->text->end_position().line; ++line)
+        QCOMPARE(TextAreaProbe::line_alignment(*editor->text, line), Qt::AlignLeft);
 }
 
 void TestFormatting::unknown_alignment_changes_nothing()
@@ -768,12 +768,12 @@ void TestFormatting::unknown_alignment_changes_nothing()
     start_with(five_lines);
     editor->text->set_insert(TextPos{2, 1});
     editor->set_alignment(QStringLiteral("right"));
-    const QStringList tags = editor->text->tag_table().names();
+    const QStringList tags = TextAreaProbe::tag_table(*editor->text).names();
 
     editor->text->set_insert(TextPos{3, 1});
     editor->set_alignment(QStringLiteral("middle"));
 
-    QCOMPARE(editor->text->tag_table().names(), tags);
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).names(), tags);
     QCOMPARE(ranges(QStringLiteral("align_right")), (Ranges{{6, 17}}));
 }
 
@@ -797,7 +797,7 @@ void TestFormatting::block_alignment_shows()
 
     for (int line = 1; line <= 5; ++line) {
         const Qt::Alignment expected = line >= 2 && line <= 4 ? shown : Qt::Alignment(Qt::AlignLeft);
-        QCOMPARE(editor->text->line_alignment(line), expected);
+        QCOMPARE(TextAreaProbe::line_alignment(*editor->text, line), expected);
     }
 }
 

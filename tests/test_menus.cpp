@@ -1,5 +1,6 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
+#include "support/text_area_probe.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -146,7 +147,7 @@ void TestMenus::undo_reaches_text_from_elsewhere()
     QTest::keyClicks(editor->text, QStringLiteral("abc"));
     QTest::keyClick(editor->text, Qt::Key_Return);
     QTest::keyClicks(editor->text, QStringLiteral("def"));
-    QCOMPARE(editor->text->full_text(), QStringLiteral("abc\ndef\n"));
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), QStringLiteral("abc\ndef\n"));
 
     editor->font_box->lineEdit()->setFocus();
     QTRY_VERIFY(editor->font_box->lineEdit()->hasFocus());
@@ -154,12 +155,12 @@ void TestMenus::undo_reaches_text_from_elsewhere()
     QVERIFY(undo);
     undo->trigger();
 
-    QCOMPARE(editor->text->full_text(), QStringLiteral("abc\n\n"));
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), QStringLiteral("abc\n\n"));
     QCOMPARE(editor->font_box->currentText(), QStringLiteral("Arial"));
     QAction *redo = action(QStringLiteral("Édition"), QStringLiteral("Rétablir\tCtrl+Y"));
     QVERIFY(redo);
     redo->trigger();
-    QCOMPARE(editor->text->full_text(), QStringLiteral("abc\ndef\n"));
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), QStringLiteral("abc\ndef\n"));
 }
 
 void TestMenus::clipboard_entries_work_from_elsewhere_data()
@@ -193,7 +194,7 @@ void TestMenus::clipboard_entries_work_from_elsewhere()
     QVERIFY(a);
     a->trigger();
 
-    QCOMPARE(editor->text->full_text(), text_after);
+    QCOMPARE(TextAreaProbe::full_text(*editor->text), text_after);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard_after);
     QCOMPARE(editor->size_box->currentText(), QStringLiteral("12"));
 }

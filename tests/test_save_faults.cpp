@@ -1,6 +1,7 @@
 #include "document/text_file_format.h"
 #include "support/editor_fixture.h"
 #include "support/fault_folder.h"
+#include "support/text_area_probe.h"
 #include "ui/qt_french.h"
 #include "ui/settings_dialog.h"
 
@@ -121,7 +122,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     f.editor->text->setFocus();
     f.type(QStringLiteral("Ajouté : "));
     QTRY_VERIFY(f.editor->is_modified);
-    const QString text = f.editor->text->content();
+    const QString text = TextAreaProbe::content(*f.editor->text);
     // The old text's last line end is the document's closing one: typing goes before it.
     QCOMPARE(text, QString::fromUtf8(old.chopped(1)) + QStringLiteral("Ajouté : "));
     const QString title = f.title();
@@ -161,7 +162,7 @@ void TestSaveFaults::failed_save_loses_nothing()
     QCOMPARE(shown.message, QStringLiteral("Impossible d'enregistrer le fichier « %1 » : %2").arg(target, reason));
     QVERIFY(f.editor->is_modified);
     QCOMPARE(f.title(), title);
-    QCOMPARE(f.editor->text->content(), text);
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), text);
     QCOMPARE(f.editor->current_file, target);
 
     // Once the fault is gone, the same command saves the whole document.

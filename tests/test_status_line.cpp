@@ -1,4 +1,5 @@
 #include "support/editor_fixture.h"
+#include "support/text_area_probe.h"
 
 #include "document/model/word_count.h"
 #include "ui/status_line.h"
@@ -99,7 +100,7 @@ void TestStatusLine::typing_and_clicking_refresh_the_line()
             QTest::keyClick(f.editor->text, Qt::Key_Return);
     }
     QCoreApplication::processEvents();
-    const QString full = f.editor->text->full_text();
+    const QString full = TextAreaProbe::full_text(*f.editor->text);
     qsizetype expected = 0;
     bool in_word = false;
     for (const QChar c : full) {

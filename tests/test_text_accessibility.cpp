@@ -1,4 +1,5 @@
 #include "document/view/text_area.h"
+#include "support/text_area_probe.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -78,7 +79,7 @@ void TestTextAccessibility::caret_and_selection_follow_both_ways()
     QCOMPARE(end, 3);
 
     iface->setCursorPosition(1);
-    QCOMPARE(area->index_insert(), (TextPos{1, 1}));
+    QCOMPARE(area->insert_position(), (TextPos{1, 1}));
     QCOMPARE(iface->selectionCount(), 0);
     iface->setSelection(0, 0, 2);
     QCOMPARE(area->selection_range(), (TextArea::Selection{TextPos{1, 0}, TextPos{1, 2}}));
@@ -155,14 +156,14 @@ void TestTextAccessibility::editing_through_the_interface_is_undoable()
     QAccessibleEditableTextInterface *editable = iface->editableTextInterface();
     QVERIFY(editable);
     editable->replaceText(3, 7, QStringLiteral("2"));
-    QCOMPARE(area->content(), QStringLiteral("un 2 trois"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un 2 trois"));
     editable->insertText(0, QStringLiteral("« "));
     editable->deleteText(2, 5);
-    QCOMPARE(area->content(), QStringLiteral("« 2 trois"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("« 2 trois"));
     area->edit_undo();
     area->edit_undo();
     area->edit_undo();
-    QCOMPARE(area->content(), QStringLiteral("un deux trois"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux trois"));
 }
 
 QTEST_MAIN(TestTextAccessibility)

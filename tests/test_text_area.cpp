@@ -13,12 +13,19 @@ namespace {
 
 QString full(const TextArea &area)
 {
-    return area.full_text();
+    return TextAreaProbe::full_text(area);
 }
 
 void select(TextArea &area, qsizetype from, qsizetype to)
 {
     area.set_cursor(to, from);
+}
+
+// "line.column", as the table writes it.
+TextPos position(const QString &text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    return TextPos{text.left(dot).toInt(), text.mid(dot + 1).toInt()};
 }
 
 void place_cursor(TextArea &area, qsizetype at)
@@ -96,17 +103,17 @@ void TestTextArea::cleanup()
 void TestTextArea::an_empty_area_holds_the_closing_line_end_alone()
 {
     QCOMPARE(full(*area), QStringLiteral("\n"));
-    QCOMPARE(area->index_insert(), (TextPos{1, 0}));
-    QCOMPARE(area->index_end(), (TextPos{2, 0}));
+    QCOMPARE(area->insert_position(), (TextPos{1, 0}));
+    QCOMPARE(area->end_position(), (TextPos{2, 0}));
     area->insert(TextPos{1, 0}, QStringLiteral("abc"));
     QCOMPARE(full(*area), QStringLiteral("abc\n"));
-    QCOMPARE(area->get(TextPos{1, 0}, area->index_end()), QStringLiteral("abc\n"));
+    QCOMPARE(area->get(TextPos{1, 0}, area->end_position()), QStringLiteral("abc\n"));
 }
 
 void TestTextArea::the_closing_line_end_cannot_be_deleted()
 {
     area->insert(TextPos{1, 0}, QStringLiteral("one\ntwo"));
-    area->remove(TextPos{1, 0}, area->index_end());
+    area->remove(TextPos{1, 0}, area->end_position());
     QCOMPARE(full(*area), QStringLiteral("\n"));
 
     QTest::keyClicks(area, QStringLiteral("xy"));
@@ -127,15 +134,15 @@ void TestTextArea::columns_count_characters_not_utf16_units()
     QCOMPARE(area->offset_of(TextPos{2, 1}), qsizetype(11));
     // A column past the line's end stops at it; a line past the last one is the end.
     QCOMPARE(area->offset_of(TextPos{1, 99}), qsizetype(6));
-    QCOMPARE(area->offset_of(TextPos{9, 0}), area->full_text().toUtf8().size());
+    QCOMPARE(area->offset_of(TextPos{9, 0}), TextAreaProbe::full_text(*area).toUtf8().size());
     // Moving along the line counts characters too, back and forth.
     area->set_insert(TextPos{2, 0});
     QTest::keyClick(area, Qt::Key_Right);
-    QCOMPARE(area->index_insert(), (TextPos{2, 1}));
+    QCOMPARE(area->insert_position(), (TextPos{2, 1}));
     area->set_insert(TextPos{1, 3});
     QTest::keyClick(area, Qt::Key_Left);
     QTest::keyClick(area, Qt::Key_Left);
-    QCOMPARE(area->index_insert(), (TextPos{1, 1}));
+    QCOMPARE(area->insert_position(), (TextPos{1, 1}));
 }
 
 void TestTextArea::every_character_survives_as_it_was_given()
@@ -144,16 +151,16 @@ void TestTextArea::every_character_survives_as_it_was_given()
     const QString tricky = QStringLiteral("a\u00A0b\u2028c\u2029d") + QChar(0) + QStringLiteral("e\uFDD0\uFDD1\uFFFC\uFEFFf");
     area->insert(TextPos{1, 0}, tricky);
     QCOMPARE(full(*area), tricky + u'\n');
-    QCOMPARE(area->index_end(), (TextPos{2, 0}));
+    QCOMPARE(area->end_position(), (TextPos{2, 0}));
 
     // Typing next to them leaves them alone.
     place_cursor(*area, area->offset_of(TextPos{1, 3}));
     QTest::keyClicks(area, QStringLiteral("XY"));
     QTest::keyClick(area, Qt::Key_Backspace);
-    QCOMPARE(area->content(), QString(tricky).insert(3, u'X'));
+    QCOMPARE(TextAreaProbe::content(*area), QString(tricky).insert(3, u'X'));
     area->edit_undo();
     area->edit_undo();
-    QCOMPARE(area->content(), tricky);
+    QCOMPARE(TextAreaProbe::content(*area), tricky);
 }
 
 void TestTextArea::typing_groups_into_undo_steps_data()
@@ -190,24 +197,24 @@ void TestTextArea::typing_groups_into_undo_steps()
     }
     for (const QString &expected : after_each_undo) {
         QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(area->content(), expected);
+        QCOMPARE(TextAreaProbe::content(*area), expected);
     }
     // Nothing left: Ctrl+Z does nothing more.
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->content(), after_each_undo.last());
+    QCOMPARE(TextAreaProbe::content(*area), after_each_undo.last());
 }
 
 void TestTextArea::redo_goes_away_after_a_new_change()
 {
     QTest::keyClicks(area, QStringLiteral("ab"));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*area), QString());
     QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(area->content(), QStringLiteral("ab"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("ab"));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClicks(area, QStringLiteral("c"));
     QTest::keyClick(area, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(area->content(), QStringLiteral("c"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("c"));
 }
 
 void TestTextArea::paste_over_a_selection_is_one_step()
@@ -216,9 +223,9 @@ void TestTextArea::paste_over_a_selection_is_one_step()
     QGuiApplication::clipboard()->setText(QStringLiteral("X\r\nY"));
     select(*area, 1, 3);
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(area->content(), QStringLiteral("aX\nYd"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("aX\nYd"));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->content(), QStringLiteral("abcd"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("abcd"));
 }
 
 void TestTextArea::copy_and_cut_give_the_real_characters()
@@ -230,9 +237,9 @@ void TestTextArea::copy_and_cut_give_the_real_characters()
     area->select(TextPos{1, 1}, TextPos{1, 4});
     area->edit_cut();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\u00A0b\u2029"));
-    QCOMPARE(area->content(), QStringLiteral("ac"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("ac"));
     area->edit_paste();
-    QCOMPARE(area->content(), QStringLiteral("a\u00A0b\u2029c"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("a\u00A0b\u2029c"));
 }
 
 void TestTextArea::typed_text_takes_the_tags_on_both_sides_data()
@@ -262,10 +269,10 @@ void TestTextArea::undo_puts_text_back_without_its_old_tags()
     area->insert(TextPos{1, 0}, QStringLiteral("plain bold plain"));
     area->tag_add(QStringLiteral("bold"), TextPos{1, 6}, TextPos{1, 10});
     area->remove(TextPos{1, 5}, TextPos{1, 11});
-    QVERIFY(area->tag_table().ranges(QStringLiteral("bold")).empty());
+    QVERIFY(TextAreaProbe::tag_table(*area).ranges(QStringLiteral("bold")).empty());
     area->edit_undo();
-    QCOMPARE(area->content(), QStringLiteral("plain bold plain"));
-    QVERIFY(area->tag_table().ranges(QStringLiteral("bold")).empty());
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("plain bold plain"));
+    QVERIFY(TextAreaProbe::tag_table(*area).ranges(QStringLiteral("bold")).empty());
 }
 
 void TestTextArea::tag_changes_are_not_edits()
@@ -274,8 +281,8 @@ void TestTextArea::tag_changes_are_not_edits()
     area->bind(TextArea::Event::Modified, [&] { ++notified; });
     area->insert(TextPos{1, 0}, QStringLiteral("some text"));
     QTRY_COMPARE(notified, 1);
-    area->set_edit_modified(false);
-    const size_t depth = area->history().undo_depth();
+    area->set_modified_flag(false);
+    const size_t depth = TextAreaProbe::history(*area).undo_depth();
 
     TagOptions options;
     options.foreground = QStringLiteral("#ff0000");
@@ -285,12 +292,12 @@ void TestTextArea::tag_changes_are_not_edits()
     QCoreApplication::processEvents();
 
     QCOMPARE(notified, 1);
-    QVERIFY(!area->edit_modified());
-    QCOMPARE(area->history().undo_depth(), depth);
+    QVERIFY(!area->modified_flag());
+    QCOMPARE(TextAreaProbe::history(*area).undo_depth(), depth);
     // Undo takes back the text, not the colour.
     area->edit_undo();
-    QCOMPARE(area->content(), QString());
-    QCOMPARE(area->tag_table().options(QStringLiteral("color")).foreground, QStringLiteral("#ff0000"));
+    QCOMPARE(TextAreaProbe::content(*area), QString());
+    QCOMPARE(TextAreaProbe::tag_table(*area).options(QStringLiteral("color")).foreground, QStringLiteral("#ff0000"));
 }
 
 void TestTextArea::the_change_notification_is_queued_and_once()
@@ -298,11 +305,11 @@ void TestTextArea::the_change_notification_is_queued_and_once()
     int notified = 0;
     area->bind(TextArea::Event::Modified, [&] {
         ++notified;
-        area->set_edit_modified(false);
+        area->set_modified_flag(false);
     });
     area->insert(TextPos{1, 0}, QStringLiteral("a"));
     area->insert(TextPos{1, 1}, QStringLiteral("b"));
-    QVERIFY(area->edit_modified());
+    QVERIFY(area->modified_flag());
     QCOMPARE(notified, 0);
     QCoreApplication::processEvents();
     QCOMPARE(notified, 1);
@@ -318,7 +325,7 @@ void TestTextArea::shift_enter_ends_a_line()
     QTest::keyClick(area, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(area, QStringLiteral("cd"));
     QCOMPARE(full(*area), QStringLiteral("ab\ncd\n"));
-    QCOMPARE(area->index_insert(), (TextPos{2, 2}));
+    QCOMPARE(area->insert_position(), (TextPos{2, 2}));
 }
 
 void TestTextArea::search_is_exact_and_bounded_data()
@@ -346,7 +353,7 @@ void TestTextArea::search_is_exact_and_bounded()
     QFETCH(QString, stop);
     QFETCH(QString, found);
     area->insert(TextPos{1, 0}, content);
-    const auto at = area->search(pattern, *TextPos::parse(start), *TextPos::parse(stop));
+    const auto at = area->search(pattern, position(start), position(stop));
     QCOMPARE(at ? at->to_string() : QString(), found);
 }
 
@@ -389,7 +396,7 @@ void TestTextArea::the_word_count_always_equals_a_count_from_scratch()
                               QStringLiteral("\u00A0"), QStringLiteral("l'été"), QStringLiteral("\u200B"),
                               QStringLiteral("a b"), QStringLiteral("\t-\t")};
     for (int i = 0; i < 2000; ++i) {
-        const qsizetype length = area->content().size();
+        const qsizetype length = TextAreaProbe::content(*area).size();
         const qsizetype at = static_cast<qsizetype>(random.bounded(static_cast<quint32>(length + 1)));
         switch (random.bounded(5)) {
         case 0:
@@ -408,7 +415,7 @@ void TestTextArea::the_word_count_always_equals_a_count_from_scratch()
             area->edit_redo();
             break;
         }
-        QCOMPARE(area->word_count(), WordCount::count(area->content().toUtf8()));
+        QCOMPARE(area->word_count(), WordCount::count(TextAreaProbe::content(*area).toUtf8()));
     }
 }
 
@@ -421,18 +428,18 @@ void TestTextArea::modifier_keys_do_not_split_typing()
     QTest::keyPress(area, Qt::Key_Control);
     QTest::keyRelease(area, Qt::Key_Control);
     QTest::keyClicks(area, QStringLiteral("c"));
-    QCOMPARE(area->content(), QStringLiteral("aBc"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("aBc"));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*area), QString());
 }
 
 void TestTextArea::typing_after_a_command_is_a_step_of_its_own()
 {
     area->insert(TextPos{1, 0}, QStringLiteral("loaded text"));
-    QCOMPARE(area->index_insert(), (TextPos{1, 11}));
+    QCOMPARE(area->insert_position(), (TextPos{1, 11}));
     QTest::keyClicks(area, QStringLiteral("x"));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->content(), QStringLiteral("loaded text"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("loaded text"));
 }
 
 void TestTextArea::typing_over_a_selection_takes_the_new_neighbours_tags()
@@ -441,13 +448,13 @@ void TestTextArea::typing_over_a_selection_takes_the_new_neighbours_tags()
     area->tag_add(QStringLiteral("bold"), TextPos{1, 4}, TextPos{1, 11});
     select(*area, 4, 11);
     QTest::keyClicks(area, QStringLiteral("bonsoir"));
-    QCOMPARE(area->content(), QStringLiteral("dit bonsoir"));
-    QVERIFY(area->tag_table().ranges(QStringLiteral("bold")).empty());
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("dit bonsoir"));
+    QVERIFY(TextAreaProbe::tag_table(*area).ranges(QStringLiteral("bold")).empty());
     // The same letter over itself is still an edit.
     select(*area, 0, 1);
-    const size_t depth = area->history().undo_depth();
+    const size_t depth = TextAreaProbe::history(*area).undo_depth();
     QTest::keyClicks(area, QStringLiteral("d"));
-    QCOMPARE(area->history().undo_depth(), depth + 1);
+    QCOMPARE(TextAreaProbe::history(*area).undo_depth(), depth + 1);
 }
 
 void TestTextArea::lines_no_tag_aligns_show_flush_left()
@@ -457,15 +464,15 @@ void TestTextArea::lines_no_tag_aligns_show_flush_left()
     TagOptions centred;
     centred.justify = Justify::Center;
     area->tag_configure(QStringLiteral("align_center"), centred);
-    QCOMPARE(area->line_alignment(3), Qt::AlignHCenter);
+    QCOMPARE(TextAreaProbe::line_alignment(*area, 3), Qt::AlignHCenter);
 
     // Everything rewritten, as Replace does: no line keeps the old alignment.
-    const QString all = area->content();
-    area->remove(TextPos{1, 0}, area->index_end());
+    const QString all = TextAreaProbe::content(*area);
+    area->remove(TextPos{1, 0}, area->end_position());
     area->insert(TextPos{1, 0}, all);
-    QVERIFY(area->tag_table().ranges(QStringLiteral("align_center")).empty());
-    for (int line = 1; line < area->index_end().line; ++line)
-        QCOMPARE(area->line_alignment(line), Qt::AlignLeft);
+    QVERIFY(TextAreaProbe::tag_table(*area).ranges(QStringLiteral("align_center")).empty());
+    for (int line = 1; line < area->end_position().line; ++line)
+        QCOMPARE(TextAreaProbe::line_alignment(*area, line), Qt::AlignLeft);
 
     // Typing over the whole text does the same.
     area->tag_add(QStringLiteral("align_center"), TextPos{2, 0}, TextPos{2, 3});
@@ -473,8 +480,8 @@ void TestTextArea::lines_no_tag_aligns_show_flush_left()
     QTest::keyClicks(area, QStringLiteral("x"));
     QTest::keyClick(area, Qt::Key_Return);
     QTest::keyClicks(area, QStringLiteral("y"));
-    for (int line = 1; line < area->index_end().line; ++line)
-        QCOMPARE(area->line_alignment(line), Qt::AlignLeft);
+    for (int line = 1; line < area->end_position().line; ++line)
+        QCOMPARE(TextAreaProbe::line_alignment(*area, line), Qt::AlignLeft);
 }
 
 void TestTextArea::a_menu_opening_is_no_focus_loss()
@@ -496,7 +503,7 @@ void TestTextArea::a_click_in_the_padding_places_the_cursor()
     // 10 pixels from the left edge: inside the 20-pixel padding, level with line 1.
     const int y = area->viewport()->geometry().top() + area->character_rect(0).center().y();
     QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(10, y));
-    QCOMPARE(area->index_insert(), (TextPos{1, 0}));
+    QCOMPARE(area->insert_position(), (TextPos{1, 0}));
 }
 
 void TestTextArea::a_letter_typed_beside_the_same_letter_lands_where_typed()
@@ -507,9 +514,9 @@ void TestTextArea::a_letter_typed_beside_the_same_letter_lands_where_typed()
     area->viewport()->repaint();
     place_cursor(*area, 1);
     QTest::keyClicks(area, QStringLiteral("a"));
-    QCOMPARE(area->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{2, 3}}));
+    QCOMPARE(TextAreaProbe::tag_table(*area).ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{2, 3}}));
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{1, 2}}));
+    QCOMPARE(TextAreaProbe::tag_table(*area).ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{1, 2}}));
 }
 
 namespace {
@@ -526,7 +533,7 @@ QString numbered_lines(int count)
 int caret_y(TextArea &area, TextPos pos)
 {
     area.set_cursor(area.offset_of(pos), -1);
-    const QRect caret = area.cursor_rect();
+    const QRect caret = TextAreaProbe::cursor_rect(area);
     return caret.top() + caret.height() / 2;
 }
 
@@ -541,15 +548,15 @@ void TestTextArea::lines_inserted_together_move_and_select_as_lines()
     // A click past the end of a line lands at its end, not at the start of the next one.
     const int y = caret_y(*area, TextPos{3, 0});
     QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(area->viewport()->width() - 4, y));
-    QCOMPARE(area->index_insert(), (TextPos{3, length}));
+    QCOMPARE(area->insert_position(), (TextPos{3, length}));
 
     area->set_insert(TextPos{3, 2});
     QTest::keyClick(area, Qt::Key_End);
-    QCOMPARE(area->index_insert(), (TextPos{3, length}));
+    QCOMPARE(area->insert_position(), (TextPos{3, length}));
     QTest::keyClick(area, Qt::Key_Down);
-    QCOMPARE(area->index_insert().line, 4);
+    QCOMPARE(area->insert_position().line, 4);
     QTest::keyClick(area, Qt::Key_Home);
-    QCOMPARE(area->index_insert(), (TextPos{4, 0}));
+    QCOMPARE(area->insert_position(), (TextPos{4, 0}));
 
     // A triple click takes one line and its line end.
     const QPoint on_line_3(8, caret_y(*area, TextPos{3, 0}));
@@ -577,27 +584,27 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
 {
     const QString text = numbered_lines(8);
     area->insert(TextPos{1, 0}, text);
-    area->set_edit_modified(false);
-    const size_t depth = area->history().undo_depth();
+    area->set_modified_flag(false);
+    const size_t depth = TextAreaProbe::history(*area).undo_depth();
     // The caret waits at the end of the line above, right before the justified line.
     area->set_insert(TextPos{4, 18});
     TagOptions justified;
     justified.justify = Justify::Full;
     area->tag_configure(QStringLiteral("align_justify"), justified);
     area->tag_add(QStringLiteral("align_justify"), TextPos{5, 0}, TextPos{5, 4});
-    QCOMPARE(area->line_alignment(5), Qt::AlignJustify);
-    QCOMPARE(area->line_alignment(4), Qt::AlignLeft);
-    QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
-    QCOMPARE(area->content(), text);
-    QCOMPARE(area->index_insert(), (TextPos{4, 18}));
-    QVERIFY(!area->edit_modified());
-    QCOMPARE(area->history().undo_depth(), depth);
+    QCOMPARE(TextAreaProbe::line_alignment(*area, 5), Qt::AlignJustify);
+    QCOMPARE(TextAreaProbe::line_alignment(*area, 4), Qt::AlignLeft);
+    QCOMPARE(TextAreaProbe::line_alignment(*area, 6), Qt::AlignLeft);
+    QCOMPARE(TextAreaProbe::content(*area), text);
+    QCOMPARE(area->insert_position(), (TextPos{4, 18}));
+    QVERIFY(!area->modified_flag());
+    QCOMPARE(TextAreaProbe::history(*area).undo_depth(), depth);
 
     // Joining the next line onto it keeps the joined line justified and the rest as it was.
     area->set_insert(TextPos{5, 1 << 20});
     QTest::keyClick(area, Qt::Key_Delete);
-    QCOMPARE(area->line_alignment(5), Qt::AlignJustify);
-    QCOMPARE(area->line_alignment(6), Qt::AlignLeft);
+    QCOMPARE(TextAreaProbe::line_alignment(*area, 5), Qt::AlignJustify);
+    QCOMPARE(TextAreaProbe::line_alignment(*area, 6), Qt::AlignLeft);
     QCOMPARE(area->get(TextPos{5, 0}, TextPos{6, 0}), QStringLiteral("line 5 of the textline 6 of the text\n"));
 }
 
@@ -634,7 +641,7 @@ void TestTextArea::word_and_line_keys_stop_at_line_ends()
     area->set_insert(from);
     const QKeyCombination combination = bindings.first()[0];
     QTest::keyClick(area, combination.key(), combination.keyboardModifiers());
-    QCOMPARE(area->index_insert(), to);
+    QCOMPARE(area->insert_position(), to);
     QCOMPARE(area->get(TextPos{1, 0}, TextPos{3, 0}), line_1_and_2);
 }
 
@@ -644,7 +651,7 @@ void TestTextArea::a_double_click_on_an_empty_line_takes_no_word()
     const QPoint on_line_2(30, caret_y(*area, TextPos{2, 0}));
     QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, on_line_2);
     QCOMPARE(area->selection_range(), std::nullopt);
-    QCOMPARE(area->index_insert(), (TextPos{2, 0}));
+    QCOMPARE(area->insert_position(), (TextPos{2, 0}));
 }
 
 void TestTextArea::an_edit_leaves_the_screen_as_a_full_repaint_would_data()
@@ -728,23 +735,23 @@ void TestTextArea::a_big_text_goes_in_comes_out_and_back_exactly()
     area->insert(TextPos{1, 0}, QStringLiteral("before"));
     area->insert(TextPos{1, 3}, chars);
     const QString whole = QString(QStringLiteral("before")).insert(3, chars);
-    QCOMPARE(area->content(), whole);
-    QCOMPARE(area->index_end().line, static_cast<int>(whole.count(u'\n')) + 2);
+    QCOMPARE(TextAreaProbe::content(*area), whole);
+    QCOMPARE(area->end_position().line, static_cast<int>(whole.count(u'\n')) + 2);
     QCOMPARE(area->word_count(), WordCount::count(whole.toUtf8()));
 
-    area->remove(TextPos{1, 0}, area->index_end());
-    QCOMPARE(area->content(), QString());
+    area->remove(TextPos{1, 0}, area->end_position());
+    QCOMPARE(TextAreaProbe::content(*area), QString());
     QCOMPARE(area->word_count(), qsizetype(0));
     area->edit_undo();
-    QCOMPARE(area->content(), whole);
+    QCOMPARE(TextAreaProbe::content(*area), whole);
     QCOMPARE(area->word_count(), WordCount::count(whole.toUtf8()));
     area->edit_undo();
-    QCOMPARE(area->content(), QStringLiteral("before"));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("before"));
     area->edit_redo();
     area->edit_redo();
-    QCOMPARE(area->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*area), QString());
     area->edit_undo();
-    QCOMPARE(area->content(), whole);
+    QCOMPARE(TextAreaProbe::content(*area), whole);
 
     // The lines are all there to type on.
     area->set_insert(TextPos{2, 0});

@@ -1,4 +1,5 @@
 #include "support/editor_fixture.h"
+#include "support/text_area_probe.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -119,7 +120,7 @@ void TestTextEditor::undoing_every_change_keeps_the_document_modified()
     QTRY_VERIFY(f.editor->is_modified);
     QTest::keyClick(f.editor->text, Qt::Key_Z, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    QCOMPARE(f.editor->text->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*f.editor->text), QString());
     QVERIFY(f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("Sans titre* - Velmor bêta 2"));
 }

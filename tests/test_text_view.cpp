@@ -106,16 +106,16 @@ void TestTextView::ctrl_end_and_ctrl_home_show_the_cursor()
     area->replace_all(text.toUtf8());
     QCoreApplication::processEvents();
     QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(area->index_insert(), area->pos_of(area->document().size()));
-    const QRect caret = area->cursor_rect();
+    QCOMPARE(area->insert_position(), area->pos_of(area->document().size()));
+    const QRect caret = TextAreaProbe::cursor_rect(*area);
     QVERIFY2(inside_view(*area, caret), qPrintable(QStringLiteral("caret at %1").arg(caret.top())));
     // Nothing of the text lies below the last line.
     QVERIFY(area->viewport()->height() - caret.bottom() < 3 * caret.height());
     QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
 
     QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(area->index_insert(), (TextPos{1, 0}));
-    QVERIFY(inside_view(*area, area->cursor_rect()));
+    QCOMPARE(area->insert_position(), (TextPos{1, 0}));
+    QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
     QCOMPARE(area->verticalScrollBar()->value(), 0);
 }
 
@@ -141,7 +141,7 @@ void TestTextView::a_resize_keeps_the_text_at_the_top()
     QTest::keyClick(area, Qt::Key_End, Qt::ControlModifier);
     area->resize(700, 500);
     QCoreApplication::processEvents();
-    QVERIFY(inside_view(*area, area->cursor_rect()));
+    QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
     QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
 }
 
@@ -154,7 +154,7 @@ void TestTextView::the_scrollbar_reaches_both_ends_of_the_text()
     QCoreApplication::processEvents();
     // The last line shows at the bottom.
     area->set_cursor(area->document().size(), -1);
-    QVERIFY(inside_view(*area, area->cursor_rect()));
+    QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
     bar->setValue(bar->maximum() / 2);
     QCoreApplication::processEvents();
     const int middle = top_line(*area);
@@ -169,12 +169,12 @@ void TestTextView::page_keys_and_the_wheel_move_through_wrapped_lines()
     area->set_insert(TextPos{1, 0});
     // Page Down moves the cursor and the view alike; Page Up brings both back.
     QTest::keyClick(area, Qt::Key_PageDown);
-    const TextPos paged = area->index_insert();
+    const TextPos paged = area->insert_position();
     QVERIFY(paged.line > 1);
-    QVERIFY(inside_view(*area, area->cursor_rect()));
+    QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
     QVERIFY(top_line(*area) > 1);
     QTest::keyClick(area, Qt::Key_PageUp);
-    QCOMPARE(area->index_insert().line, 1);
+    QCOMPARE(area->insert_position().line, 1);
     QCOMPARE(top_line(*area), 1);
 
     // The wheel scrolls the view, not the cursor; back up, the view is where it started.
@@ -187,7 +187,7 @@ void TestTextView::page_keys_and_the_wheel_move_through_wrapped_lines()
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(area->viewport(), &up);
     QCOMPARE(top_line(*area), 1);
-    QCOMPARE(area->index_insert().line, 1);
+    QCOMPARE(area->insert_position().line, 1);
 }
 
 // A long line is laid out a piece at a time; a person sees one line: the caret and the mouse
@@ -197,30 +197,30 @@ void TestTextView::a_long_line_is_laid_out_in_pieces_that_read_as_one()
     const QString line = QStringLiteral("un\u00a0mot, deux mots, trois ").repeated(2000);
     area->replace_all(line.toUtf8());
     QVERIFY(TextAreaProbe::piece_count(*area, 0) > 10);
-    QCOMPARE(area->content(), line);
+    QCOMPARE(TextAreaProbe::content(*area), line);
     for (qsizetype column = 0; column < line.size(); column += 1777) {
         area->set_insert(TextPos{1, static_cast<int>(column)});
-        const QRect caret = area->cursor_rect();
+        const QRect caret = TextAreaProbe::cursor_rect(*area);
         QVERIFY(inside_view(*area, caret));
         QCOMPARE(area->offset_at(QPointF(caret.left() + 0.5, caret.center().y())), area->offset_of(TextPos{1, static_cast<int>(column)}));
         // Right and Left go a character at a time, over the seams as well.
         QTest::keyClick(area, Qt::Key_Right);
-        QCOMPARE(area->index_insert(), (TextPos{1, static_cast<int>(column) + 1}));
+        QCOMPARE(area->insert_position(), (TextPos{1, static_cast<int>(column) + 1}));
         QTest::keyClick(area, Qt::Key_Left);
-        QCOMPARE(area->index_insert(), (TextPos{1, static_cast<int>(column)}));
+        QCOMPARE(area->insert_position(), (TextPos{1, static_cast<int>(column)}));
     }
     // Down walks display line by display line to the end of the line.
     area->set_insert(TextPos{1, 0});
-    int previous_top = area->cursor_rect().top();
+    int previous_top = TextAreaProbe::cursor_rect(*area).top();
     for (int i = 0; i < 300; ++i) {
         QTest::keyClick(area, Qt::Key_Down);
-        QVERIFY(area->index_insert().column > 0);
-        QVERIFY(inside_view(*area, area->cursor_rect()));
-        if (area->cursor_rect().top() == previous_top)
+        QVERIFY(area->insert_position().column > 0);
+        QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
+        if (TextAreaProbe::cursor_rect(*area).top() == previous_top)
             break;
-        previous_top = area->cursor_rect().top();
+        previous_top = TextAreaProbe::cursor_rect(*area).top();
     }
-    QVERIFY(area->index_insert().column > 1000);
+    QVERIFY(area->insert_position().column > 1000);
 }
 
 void TestTextView::typing_in_a_long_line_keeps_the_view_still()
@@ -230,17 +230,17 @@ void TestTextView::typing_in_a_long_line_keeps_the_view_still()
     area->set_insert(TextPos{1, 606000});
     area->set_insert(TextPos{1, 600000});
     const qsizetype top = area->offset_at(QPointF(1, 1));
-    const QRect before = area->cursor_rect();
+    const QRect before = TextAreaProbe::cursor_rect(*area);
     QCOMPARE(before.top(), area->character_rect(top).top());
     QTest::keyClicks(area, QStringLiteral("xyz"));
-    QCOMPARE(area->index_insert(), (TextPos{1, 600003}));
+    QCOMPARE(area->insert_position(), (TextPos{1, 600003}));
     QCOMPARE(area->offset_at(QPointF(1, 1)), top);
-    const QRect after = area->cursor_rect();
+    const QRect after = TextAreaProbe::cursor_rect(*area);
     QVERIFY(inside_view(*area, after));
     QVERIFY(after.top() >= before.top());
     QTest::keyClick(area, Qt::Key_Return);
-    QCOMPARE(area->index_insert(), (TextPos{2, 0}));
-    QVERIFY(inside_view(*area, area->cursor_rect()));
+    QCOMPARE(area->insert_position(), (TextPos{2, 0}));
+    QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
     QCOMPARE(area->offset_at(QPointF(1, 1)), top);
     QCOMPARE(area->document().line_count(), 2);
 }
@@ -262,21 +262,21 @@ void TestTextView::input_methods_compose_then_type()
     QFETCH(QString, preedit);
     QFETCH(QString, commit);
     QTest::keyClicks(area, QStringLiteral("ab"));
-    const QRect plain = area->cursor_rect();
+    const QRect plain = TextAreaProbe::cursor_rect(*area);
     send_input_method(*area, preedit, QString());
-    QCOMPARE(area->content(), QStringLiteral("ab"));
-    QVERIFY(area->cursor_rect().left() > plain.left());
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("ab"));
+    QVERIFY(TextAreaProbe::cursor_rect(*area).left() > plain.left());
     QWidget *widget = area;
     QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("ab"));
     QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
 
     send_input_method(*area, QString(), commit);
     QTest::keyClicks(area, QStringLiteral("c"));
-    QCOMPARE(area->content(), QStringLiteral("ab") + commit + u'c');
-    QCOMPARE(area->index_insert(), (TextPos{1, 4}));
-    QCOMPARE(area->cursor_rect().top(), plain.top());
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("ab") + commit + u'c');
+    QCOMPARE(area->insert_position(), (TextPos{1, 4}));
+    QCOMPARE(TextAreaProbe::cursor_rect(*area).top(), plain.top());
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(area->content(), QString());
+    QCOMPARE(TextAreaProbe::content(*area), QString());
 }
 
 // Controls and what a layout would take for structure show as a visible mark; the text, a
@@ -285,7 +285,7 @@ void TestTextView::marks_stand_for_what_cannot_be_drawn()
 {
     const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b\u0007c\u2028d\u2029e\uFFFCf\u0085g\th");
     area->insert(TextPos{1, 0}, text);
-    QCOMPARE(area->content(), text);
+    QCOMPARE(TextAreaProbe::content(*area), text);
     const QString shown = TextAreaProbe::layout(*area, 0).text();
     QCOMPARE(shown.size(), text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -311,8 +311,8 @@ void TestTextView::dropped_files_are_announced_not_typed()
     QCoreApplication::sendEvent(area->viewport(), &drop);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(dropped.first().first().value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/lettre.txt"))});
-    QCOMPARE(area->content(), QStringLiteral("texte"));
-    QCOMPARE(area->history().undo_depth(), size_t(1));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("texte"));
+    QCOMPARE(TextAreaProbe::history(*area).undo_depth(), size_t(1));
     delete mime;
 }
 

@@ -1,5 +1,6 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
+#include "support/text_area_probe.h"
 #include "ui/document_scroll_bar.h"
 
 #include <QImage>
@@ -143,7 +144,7 @@ Looks TestTheme::shown_looks() const
     const QPalette status = editor->status->palette();
     return Looks{c.background,
                  c.foreground,
-                 editor->text->tag_table().options(QStringLiteral("found")).background.value_or(QString()),
+                 TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background.value_or(QString()),
                  c.select_background,
                  c.select_foreground,
                  c.insertion,
@@ -257,7 +258,7 @@ void TestTheme::failing_step_reports_one_line()
     QVERIFY(lines.first().size() > QStringLiteral("Erreur lors de l'application du thème: ").size());
     QVERIFY(output.endsWith(u'\n'));
     // Steps before the failure stay done.
-    QCOMPARE(editor->text->tag_table().options(QStringLiteral("found")).background,
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background,
              std::optional<QString>(QStringLiteral("#44475a")));
     QCOMPARE(editor->text->colours().background, QStringLiteral("#1e1e1e"));
     // The program goes on: the theme can still be applied.

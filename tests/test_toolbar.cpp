@@ -1,5 +1,6 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
+#include "support/text_area_probe.h"
 #include "ui/toolbar.h"
 
 #include <QAbstractItemView>
@@ -348,7 +349,7 @@ void TestToolbar::button_click_keeps_focus_and_selection()
 
     QTest::mouseClick(editor->bold_btn, Qt::LeftButton);
 
-    QCOMPARE(editor->text->tag_table().ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{4, 7}}));
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{4, 7}}));
     QVERIFY(editor->text->hasFocus());
     QCOMPARE(editor->text->selection_range(), (TextArea::Selection{TextPos{1, 4}, TextPos{1, 7}}));
 }

@@ -44,7 +44,7 @@ void FileCommands::declare_unmodified()
 {
     // The text area's own flag is cleared too, so the queued change notification of the
     // replacement refreshes the status line without marking the document modified.
-    editor.text->set_edit_modified(false);
+    editor.text->set_modified_flag(false);
     editor.is_modified = false;
     editor.update_title();
 }
@@ -74,7 +74,7 @@ void FileCommands::new_file()
     const Running command(running);
     if (!maybe_save())
         return;
-    editor.text->remove(TextPos{1, 0}, editor.text->index_end());
+    editor.text->remove(TextPos{1, 0}, editor.text->end_position());
     editor.current_file.reset();
     known.reset();
     declare_unmodified();

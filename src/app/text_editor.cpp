@@ -118,7 +118,7 @@ void TextEditor::_create_text_widget()
     auto *holder_layout = new QVBoxLayout(holder);
     holder_layout->setContentsMargins(2, 2, 2, 2);
     auto *frame = new QFrame(holder);
-    set_style_name(frame, "TFrame");
+    set_style_name(frame, "frame");
     holder_layout->addWidget(frame);
     areas->addWidget(holder, 1);
 
@@ -127,7 +127,7 @@ void TextEditor::_create_text_widget()
     frame_layout->setSpacing(16);
 
     auto *inner_frame = new QFrame(frame);
-    set_style_name(inner_frame, "TextArea.TFrame");
+    set_style_name(inner_frame, "text_area.frame");
     // Borders only: a screen reader goes straight through them to the document.
     Accessibility::set_role(frame, QAccessible::Client);
     Accessibility::set_role(inner_frame, QAccessible::Client);
@@ -171,7 +171,7 @@ void TextEditor::_create_text_widget()
 void TextEditor::_create_statusbar()
 {
     auto *status_frame = new QFrame(centralWidget());
-    set_style_name(status_frame, "Toolbar.TFrame");
+    set_style_name(status_frame, "toolbar.frame");
     // Announced as the status line; its labels, inside, are read as they change.
     Accessibility::set_role(status_frame, QAccessible::StatusBar);
     status_frame->setAccessibleName(QStringLiteral("Barre d'état"));
@@ -180,11 +180,11 @@ void TextEditor::_create_statusbar()
     layout->setSpacing(0);
 
     status = new QLabel(QStringLiteral("Ligne 1, Col 0 | Mots: 0"), status_frame);
-    set_style_name(status, "Status.TLabel");
+    set_style_name(status, "status.label");
     status->setAccessibleDescription(QStringLiteral("Position du curseur et nombre de mots"));
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     copyright = new QLabel(rights_notice(), status_frame);
-    set_style_name(copyright, "Status.TLabel");
+    set_style_name(copyright, "status.label");
     copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     layout->addWidget(status, 1);
@@ -221,8 +221,8 @@ void TextEditor::_bind_shortcuts()
 void TextEditor::_on_modified()
 {
     // New and Open clear the text area's flag themselves: then only the status line follows.
-    if (text->edit_modified()) {
-        text->set_edit_modified(false);
+    if (text->modified_flag()) {
+        text->set_modified_flag(false);
         is_modified = true;
         update_title();
     }
@@ -240,7 +240,7 @@ void TextEditor::update_title()
 
 void TextEditor::update_status()
 {
-    status->setText(StatusLine::compose(settings, text->index_insert(), text->word_count()));
+    status->setText(StatusLine::compose(settings, text->insert_position(), text->word_count()));
 }
 
 std::optional<TextArea::Selection> TextEditor::_get_selection() const

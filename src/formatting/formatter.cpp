@@ -139,7 +139,7 @@ void Formatter::set_alignment(const QString &align)
         return;
 
     for (const auto &[word, justify] : alignments)
-        text.tag_remove(QStringLiteral("align_") + QString::fromUtf16(word), TextPos{1, 0}, text.index_end());
+        text.tag_remove(QStringLiteral("align_") + QString::fromUtf16(word), TextPos{1, 0}, text.end_position());
 
     // Whole lines: from the start of the selection's first line to the end of the line that
     // holds its end (even when it ends at column 0), or the cursor's line.

@@ -98,7 +98,7 @@ void FindReplaceDialog::showEvent(QShowEvent *event)
 
 void FindReplaceDialog::do_find()
 {
-    text.tag_remove(QStringLiteral("found"), TextPos{1, 0}, text.index_end());
+    text.tag_remove(QStringLiteral("found"), TextPos{1, 0}, text.end_position());
     text.tag_matches(QStringLiteral("found"), find_entry->text());
 }
 

@@ -29,14 +29,14 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Dialog)
     Accessibility::set_role(this, QAccessible::Dialog);
 
     auto *frame = new QFrame(this);
-    set_style(frame, QStringLiteral("TFrame"));
+    set_style(frame, QStringLiteral("frame"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(frame);
 
     auto *heading = new QLabel(QStringLiteral("Aide \u2014 Velmor"), frame);
-    set_style(heading, QStringLiteral("TLabel"));
+    set_style(heading, QStringLiteral("label"));
     heading->setFont(QFont(QApplication::font().family(), 14, QFont::Bold));
 
     // Left unthemed: the help keeps Qt's own text-area colours whatever the theme.
@@ -48,7 +48,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Dialog)
         QStringLiteral("Raccourcis clavier, barre d'outils et conseils"));
 
     close_button = new QPushButton(QStringLiteral("Fermer"), frame);
-    set_style(close_button, QStringLiteral("TButton"));
+    set_style(close_button, QStringLiteral("button"));
     close_button->setAutoDefault(false);
     close_button->setDefault(false);
     close_button->setAccessibleDescription(QStringLiteral("Fermer l'aide"));

@@ -97,7 +97,7 @@ QStringList Toolbar::size_list()
 
 Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(owner)
 {
-    setProperty(StyleRegistry::style_property, QStringLiteral("Toolbar.TFrame"));
+    setProperty(StyleRegistry::style_property, QStringLiteral("toolbar.frame"));
     Accessibility::set_role(this, QAccessible::ToolBar);
     setAccessibleName(QStringLiteral("Barre d'outils"));
     auto *row = new PackRowLayout(this);
@@ -173,7 +173,7 @@ QPushButton *Toolbar::button(const QString &label, const QString &action, int wi
     // A screen reader says the label as shown, then what the button does.
     b->setAccessibleName(label);
     b->setAccessibleDescription(action);
-    b->setProperty(StyleRegistry::style_property, QStringLiteral("Tool.TButton"));
+    b->setProperty(StyleRegistry::style_property, QStringLiteral("tool.button"));
     // A click must not take the focus: the text area keeps its selection and its focus.
     b->setFocusPolicy(Qt::TabFocus);
     b->setAutoDefault(false);

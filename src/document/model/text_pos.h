@@ -12,7 +12,6 @@ struct TextPos {
 
     auto operator<=>(const TextPos &) const = default;
 
-    // "line.column", as the status line and the tests write it.
+    // "line.column", as the status line writes it.
     QString to_string() const;
-    static std::optional<TextPos> parse(QStringView text);
 };

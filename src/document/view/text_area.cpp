@@ -67,7 +67,7 @@ TextArea::TextArea(QWidget *parent) : QAbstractScrollArea(parent), doc(new TextD
     display.set_font(font());
     connect(doc, &TextDocument::changed, this, &TextArea::on_changed);
     connect(doc, &TextDocument::looks_changed, this, &TextArea::on_looks_changed);
-    connect(doc, &TextDocument::modified_changed, this, [this] { call(Event::Modified); });
+    connect(doc, &TextDocument::modified_changed, this, [this] { notify(Event::Modified); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextArea::on_scrollbar_moved);
 }
 
@@ -75,12 +75,12 @@ TextArea::~TextArea() = default;
 
 // ---- positions -------------------------------------------------------------------------
 
-TextPos TextArea::index_insert() const
+TextPos TextArea::insert_position() const
 {
     return doc->pos_of(cursor);
 }
 
-TextPos TextArea::index_end() const
+TextPos TextArea::end_position() const
 {
     return doc->pos_of(doc->size() + 1);
 }
@@ -131,16 +131,6 @@ void TextArea::show_start()
 QString TextArea::get(TextPos start, TextPos end) const
 {
     return doc->chars(doc->offset_of(start), doc->offset_of(end));
-}
-
-QString TextArea::full_text() const
-{
-    return doc->chars(0, doc->size() + 1);
-}
-
-QString TextArea::content() const
-{
-    return doc->chars(0, doc->size());
 }
 
 void TextArea::insert(TextPos pos, const QString &chars)
@@ -216,20 +206,6 @@ QStringList TextArea::tag_names(TextPos pos) const
     return doc->tags().names_at(doc->offset_of(pos));
 }
 
-Qt::Alignment TextArea::line_alignment(int line)
-{
-    if (line < 1 || line > doc->line_count())
-        return Qt::AlignLeft;
-    const DisplayPiece &piece = display.piece(line - 1, 0);
-    if (piece.layout.textOption().alignment() & Qt::AlignJustify)
-        return Qt::AlignJustify;
-    const QTextLine first = piece.layout.lineAt(0);
-    const qreal room = display.width() - first.naturalTextWidth();
-    if (first.x() < 0.5)
-        return Qt::AlignLeft;
-    return first.x() > room - 0.5 ? Qt::AlignRight : Qt::AlignHCenter;
-}
-
 // ---- fonts and colours -----------------------------------------------------------------
 
 void TextArea::set_base_font(const QString &family, int size)
@@ -255,7 +231,7 @@ QFont TextArea::actual_base_font() const
 
 void TextArea::set_colours(const Colours &colours)
 {
-    look = colours;
+    shown_colours = colours;
     QPalette p = palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Base, QColor(colours.background));
@@ -288,7 +264,7 @@ bool TextArea::is_bound(Event event) const
     return static_cast<bool>(handlers[static_cast<int>(event)]);
 }
 
-void TextArea::call(Event event)
+void TextArea::notify(Event event)
 {
     // Copied: the handler may rebind the event.
     const auto handler = handlers[static_cast<int>(event)];
@@ -809,7 +785,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
 void TextArea::keyReleaseEvent(QKeyEvent *event)
 {
     QAbstractScrollArea::keyReleaseEvent(event);
-    call(Event::KeyRelease);
+    notify(Event::KeyRelease);
 }
 
 bool TextArea::event(QEvent *event)
@@ -975,7 +951,7 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
     }
     if (event->button() == Qt::LeftButton) {
         set_selection_clipboard();
-        call(Event::ButtonRelease);
+        notify(Event::ButtonRelease);
     }
 }
 
@@ -1032,7 +1008,7 @@ void TextArea::focusOutEvent(QFocusEvent *event)
     viewport()->update();
     // A menu opening over the window leaves the keyboard focus where it is.
     if (event->reason() != Qt::PopupFocusReason)
-        call(Event::FocusOut);
+        notify(Event::FocusOut);
 }
 
 void TextArea::contextMenuEvent(QContextMenuEvent *event)
@@ -1094,9 +1070,8 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    auto *self = const_cast<TextArea *>(this);
     // The surrounding text is the stretch of the cursor's line that is laid out around it.
-    const auto surrounding = [self]() -> const DisplayPiece & { return self->display.piece_at(self->cursor); };
+    const auto surrounding = [this]() -> const DisplayPiece & { return display.piece_at(cursor); };
     const QPoint origin = viewport()->geometry().topLeft();
     switch (query) {
     case Qt::ImEnabled:
@@ -1106,7 +1081,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle:
         return caret_rect(0).translated(origin);
     case Qt::ImAnchorRectangle:
-        return self->character_rect(anchor).translated(origin);
+        return character_rect(anchor).translated(origin);
     case Qt::ImFont:
         return font();
     case Qt::ImSurroundingText:
@@ -1321,7 +1296,7 @@ void TextArea::ensure_cursor_visible()
     show_offset(cursor);
 }
 
-std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row, qreal reach)
+std::optional<qreal> TextArea::row_y(const DisplayLayout::Row &row, qreal reach) const
 {
     DisplayLayout::Row at = display.row_at(top.offset);
     qreal y = -top.pixel;
@@ -1357,7 +1332,7 @@ void TextArea::schedule_sync()
     }, Qt::QueuedConnection);
 }
 
-QRect TextArea::character_rect(qsizetype offset)
+QRect TextArea::character_rect(qsizetype offset) const
 {
     offset = std::clamp<qsizetype>(offset, 0, doc->size());
     const DisplayLayout::Row row = display.row_at(offset);
@@ -1376,12 +1351,11 @@ QRect TextArea::character_rect(qsizetype offset)
 
 QRect TextArea::caret_rect(qreal reach) const
 {
-    auto *self = const_cast<TextArea *>(this);
-    const DisplayLayout::Row row = self->display.row_at(cursor);
-    const std::optional<qreal> y = self->row_y(row, reach);
+    const DisplayLayout::Row row = display.row_at(cursor);
+    const std::optional<qreal> y = row_y(row, reach);
     if (!y)
         return {};
-    const DisplayPiece &piece = self->display.piece(row.line, row.piece);
+    const DisplayPiece &piece = display.piece(row.line, row.piece);
     int unit = piece.unit_at(cursor);
     if (piece.preedit_unit >= 0)
         unit = piece.preedit_unit + display.preedit_cursor();
@@ -1546,9 +1520,9 @@ QList<QTextLayout::FormatRange> TextArea::selection_looks(const DisplayPiece &pi
         range.start = piece.unit_at(run.start);
         range.length = piece.unit_at(run.end) - range.start;
         if (!run.options.background)
-            range.format.setBackground(QColor(look.select_background));
+            range.format.setBackground(QColor(shown_colours.select_background));
         if (!run.options.foreground)
-            range.format.setForeground(QColor(look.select_foreground));
+            range.format.setForeground(QColor(shown_colours.select_foreground));
         if (range.format.hasProperty(QTextFormat::BackgroundBrush) || range.format.hasProperty(QTextFormat::ForegroundBrush))
             looks.append(range);
     }
@@ -1565,7 +1539,7 @@ void TextArea::paint_piece(QPainter &painter, DisplayPiece &piece, qreal y, cons
         const QTextLine last = piece.layout.lineAt(piece.rows() - 1);
         const qreal x = last.x() + last.naturalTextWidth();
         painter.fillRect(QRectF(x, y + last.y(), fontMetrics().horizontalAdvance(u' '), last.height()),
-                         QColor(look.select_background));
+                         QColor(shown_colours.select_background));
     }
 }
 
@@ -1579,7 +1553,7 @@ void TextArea::paintEvent(QPaintEvent *event)
     painter.setClipRegion(dirty);
     for (const QRect &part : dirty)
         painter.fillRect(part, palette().brush(QPalette::Base));
-    painter.setPen(look.foreground.isEmpty() ? palette().color(QPalette::Text) : QColor(look.foreground));
+    painter.setPen(shown_colours.foreground.isEmpty() ? palette().color(QPalette::Text) : QColor(shown_colours.foreground));
 
     DisplayLayout::Row row = display.row_at(top.offset);
     DisplayPiece *piece = &display.piece(row.line, row.piece);
@@ -1596,7 +1570,7 @@ void TextArea::paintEvent(QPaintEvent *event)
         piece = &display.piece(row.line, row.piece);
     }
 
-    const QColor insertion(look.insertion.isEmpty() ? QStringLiteral("#000000") : look.insertion);
+    const QColor insertion(shown_colours.insertion.isEmpty() ? QStringLiteral("#000000") : shown_colours.insertion);
     if (hasFocus() && (caret_shown || display.preedit_offset() >= 0)) {
         caret_drawn = caret_rect(0);
         painter.fillRect(caret_drawn, insertion);

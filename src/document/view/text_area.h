@@ -38,8 +38,8 @@ public:
     const TextDocument &document() const { return *doc; }
 
     // Positions.
-    TextPos index_insert() const;
-    TextPos index_end() const;  // just after the closing line end
+    TextPos insert_position() const;
+    TextPos end_position() const;  // just after the closing line end
     std::pair<TextPos, TextPos> insert_line_bounds() const;
     std::optional<Selection> selection_range() const;
     // Places the insertion cursor and brings it into view.
@@ -48,14 +48,9 @@ public:
     void select(TextPos anchor, TextPos cursor);
     // Scrolls the view back to the first line.
     void show_start();
-    // Where the insertion cursor is drawn, in viewport coordinates (empty when it lies far
-    // outside the view).
-    QRect cursor_rect() const { return caret_rect(far_reach()); }
 
     // Text.
     QString get(TextPos start, TextPos end) const;
-    QString full_text() const;  // closing line end included
-    QString content() const;    // closing line end excluded
     qsizetype word_count() const { return doc->word_count(); }
     void insert(TextPos pos, const QString &chars);
     void remove(TextPos start, TextPos end);
@@ -75,18 +70,17 @@ public:
     void tag_matches(const QString &name, const QString &pattern);
     void tag_configure(const QString &name, const TagOptions &options);
     QStringList tag_names(TextPos pos) const;
-    const TagTable &tag_table() const { return doc->tags(); }
 
     // The base font, and the font the system actually uses for it.
     void set_base_font(const QString &family, int size);
     QFont actual_base_font() const;
 
     void set_colours(const Colours &colours);
-    const Colours &colours() const { return look; }
+    const Colours &colours() const { return shown_colours; }
 
     // The own modified flag: every edit sets it; its rise is signalled once, queued.
-    bool edit_modified() const { return doc->modified(); }
-    void set_edit_modified(bool modified) { doc->set_modified(modified); }
+    bool modified_flag() const { return doc->modified(); }
+    void set_modified_flag(bool modified) { doc->set_modified(modified); }
 
     // One handler per event; binding again replaces it, unbinding an absent one is harmless.
     void bind(Event event, std::function<void()> handler);
@@ -100,14 +94,11 @@ public:
     void edit_copy();
     void edit_paste();
     void select_all();
-    const EditHistory &history() const { return doc->history(); }
 
     // Offsets are byte offsets into the full text.
     qsizetype offset_of(TextPos pos) const { return doc->offset_of(pos); }
     TextPos pos_of(qsizetype offset) const { return doc->pos_of(offset); }
 
-    // How the first display line of `line` is placed on screen.
-    Qt::Alignment line_alignment(int line);
 
     // The selection and the cursor in bytes, for the accessibility interface.
     qsizetype cursor_offset() const { return cursor; }
@@ -115,7 +106,7 @@ public:
     void set_cursor(qsizetype position, qsizetype anchor_position);
     // Where the character at `offset` is drawn, in viewport coordinates (empty when it lies
     // far outside the view), and the offset at a point of the viewport.
-    QRect character_rect(qsizetype offset);
+    QRect character_rect(qsizetype offset) const;
     qsizetype offset_at(QPointF point);
     // Scrolls so that `offset` is on screen.
     void show_offset(qsizetype offset);
@@ -173,7 +164,8 @@ private:
     void on_looks_changed(qsizetype from, qsizetype to);
     // Draws again the line at `offset`, and all below it unless it kept `old_height`.
     void repaint_line(qsizetype offset, std::optional<qreal> old_height);
-    void call(Event event);
+    // Runs the handler bound to `event`, if any.
+    void notify(Event event);
     QString selected_text() const;
     void after_history(std::optional<qsizetype> place);
 
@@ -202,7 +194,7 @@ private:
     void ensure_cursor_visible();
     // The top of `row` in viewport coordinates, when it lies within `reach` pixels of the
     // view: only rows as far as that are laid out to find it.
-    std::optional<qreal> row_y(const DisplayLayout::Row &row, qreal reach);
+    std::optional<qreal> row_y(const DisplayLayout::Row &row, qreal reach) const;
     // How far beyond the view places are looked for when asked from outside.
     qreal far_reach() const { return 8.0 * viewport()->height(); }
     QRect caret_rect(qreal reach) const;
@@ -223,8 +215,9 @@ private:
     void start_drag();
 
     TextDocument *doc = nullptr;
-    DisplayLayout display;
-    Colours look;
+    // What is laid out for the screen: a cache, filled in by queries too.
+    mutable DisplayLayout display;
+    Colours shown_colours;
     std::function<void()> handlers[4];
 
     qsizetype cursor = 0;
