@@ -12,7 +12,7 @@
 #include "app/text_editor.h"
 #include "bench_dialogs.h"
 #include "bench_documents.h"
-#include "document/document_file.h"
+#include "document/file/document_file.h"
 #include "search/find_replace_dialog.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Any byte string either loads or is refused whole; what loads matches a strict UTF-8
 // reading done here independently, and saves back to the same bytes but for line ends.
-#include "document/text_file_format.h"
+#include "document/file/text_file_format.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/text_area_probe.h"
 #include "ui/settings_dialog.h"
-#include "ui/toolbar.h"
+#include "app/toolbar.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

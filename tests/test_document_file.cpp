@@ -1,5 +1,5 @@
-#include "document/document_file.h"
-#include "document/file_reader.h"
+#include "document/file/document_file.h"
+#include "document/file/file_reader.h"
 
 #include <QDir>
 #include <QFile>

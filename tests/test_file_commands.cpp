@@ -1,7 +1,7 @@
 #include "support/editor_fixture.h"
 #include "support/text_area_probe.h"
 
-#include "document/text_file_format.h"
+#include "document/file/text_file_format.h"
 #include "ui/settings_dialog.h"
 
 #include <QDir>

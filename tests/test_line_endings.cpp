@@ -1,5 +1,5 @@
-#include "document/document_file.h"
-#include "document/text_file_format.h"
+#include "document/file/document_file.h"
+#include "document/file/text_file_format.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "document/text_file_format.h"
+#include "document/file/text_file_format.h"
 #include "support/editor_fixture.h"
 #include "support/fault_folder.h"
 #include "support/text_area_probe.h"

@@ -1,4 +1,4 @@
-#include "document/document_file.h"
+#include "document/file/document_file.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "document/text_file_format.h"
+#include "document/file/text_file_format.h"
 
 #include <QList>
 #include <QRandomGenerator>

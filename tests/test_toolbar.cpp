@@ -1,7 +1,7 @@
 #include "app/text_editor.h"
 #include "support/scripted_dialogs.h"
 #include "support/text_area_probe.h"
-#include "ui/toolbar.h"
+#include "app/toolbar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

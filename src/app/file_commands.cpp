@@ -1,7 +1,7 @@
 #include "app/file_commands.h"
 
 #include "app/text_editor.h"
-#include "document/document_file.h"
+#include "document/file/document_file.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>

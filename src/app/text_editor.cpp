@@ -4,15 +4,15 @@
 #include "formatting/formatter.h"
 #include "search/find_replace_dialog.h"
 #include "ui/accessibility.h"
-#include "ui/app_style.h"
+#include "app/app_style.h"
 #include "ui/document_scroll_bar.h"
 #include "ui/help_window.h"
-#include "ui/main_menu.h"
+#include "app/main_menu.h"
 #include "ui/qt_dialogs.h"
 #include "ui/settings_dialog.h"
 #include "ui/status_line.h"
 #include "ui/style_registry.h"
-#include "ui/toolbar.h"
+#include "app/toolbar.h"
 
 #include <QEvent>
 #include <QFileInfo>

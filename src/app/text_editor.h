@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings.h"
+#include "ui/settings.h"
 #include "document/view/text_area.h"
 #include "ui/dialogs.h"
 

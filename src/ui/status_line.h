@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings.h"
+#include "ui/settings.h"
 #include "document/model/text_pos.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "document/file_stamp.h"
+#include "document/file/file_stamp.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "ui/toolbar.h"
+#include "app/toolbar.h"
 
 #include "app/text_editor.h"
 #include "ui/accessibility.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/file_stamp.h"
-#include "document/text_file_format.h"
+#include "document/file/file_stamp.h"
+#include "document/file/text_file_format.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

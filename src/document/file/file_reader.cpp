@@ -1,7 +1,7 @@
-#include "document/file_reader.h"
+#include "document/file/file_reader.h"
 
 #include "document/model/big_buffer.h"
-#include "document/system_error.h"
+#include "document/file/system_error.h"
 
 #include <QFile>
 #include <QLocale>

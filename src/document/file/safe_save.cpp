@@ -1,6 +1,6 @@
-#include "document/safe_save.h"
+#include "document/file/safe_save.h"
 
-#include "document/system_error.h"
+#include "document/file/system_error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/file_stamp.h"
+#include "document/file/file_stamp.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "ui/app_style.h"
+#include "app/app_style.h"
 
 #include "app/text_editor.h"
 #include "ui/document_scroll_bar.h"

@@ -1,7 +1,7 @@
-#include "document/document_file.h"
+#include "document/file/document_file.h"
 
-#include "document/file_reader.h"
-#include "document/safe_save.h"
+#include "document/file/file_reader.h"
+#include "document/file/safe_save.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "document/system_error.h"
+#include "document/file/system_error.h"
 
 #include <cerrno>
 #include <cstring>
