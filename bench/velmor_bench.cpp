@@ -10,8 +10,9 @@
 //   velmor_bench --alone    Velmor only, without the stock widgets
 
 #include "app/text_editor.h"
-#include "bench_dialogs.h"
 #include "bench_documents.h"
+#include "support/paint_counter.h"
+#include "support/scripted_dialogs.h"
 #include "document/file/document_file.h"
 #include "search/find_replace_dialog.h"
 
@@ -69,20 +70,6 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // One keystroke (press and release), the queued work it causes (the status refresh) and the
 // repaint it asks for, done as the event loop does it. A widget that asked for no repaint is
 // repainted whole, so no figure ever leaves the drawing out.
@@ -114,9 +101,10 @@ double keystroke(QWidget *target, QWidget *painted, Qt::Key key, char ch, Place 
 Figures run_velmor(const QString &path, const QString &save_path, bool search)
 {
     Figures figures;
-    auto dialogs = std::make_unique<BenchDialogs>();
-    dialogs->open_path = path;
-    dialogs->save_path = save_path;
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs->open_answers.enqueue(path);
+    dialogs->save_answers.enqueue(save_path);
+    const ScriptedDialogs *asked = dialogs.get();
     auto *editor = new TextEditor(std::move(dialogs));
     editor->resize(1000, 700);
     editor->show();
@@ -130,6 +118,8 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
     text->viewport()->repaint();
     figures[QStringLiteral("open")] = milliseconds(timer);
     settle();
+    if (asked->count(QStringLiteral("error")) > 0)
+        qFatal("the document did not open: %s", qPrintable(asked->shown.last().message));
 
     // The start, the start of the middle line (the middle of the line when there is one) and
     // the end.
@@ -421,15 +411,20 @@ int main(int argc, char *argv[])
             // their own targets.
             double limit = document.targets.value(key, -1);
             if (document.targets.isEmpty()) {
-                limit = std::min(edit_scaled.value(key, 1e300), plain_scaled.value(key, 1e300));
+                limit = std::min(edit_scaled.value(key, -1), plain_scaled.value(key, -1));
+                if (!edit_scaled.contains(key) || !plain_scaled.contains(key))
+                    limit = -1;
             } else if (limit < 0) {
                 continue;
             }
-            const bool met = mine <= limit;
+            // Without a target (the stock widgets not run), the figure is shown alone.
+            const bool judged = limit >= 0;
+            const bool met = !judged || mine <= limit;
             all_met = all_met && met;
             const char *unit = peak ? "x" : "ms";
-            std::printf("%-13s %8.2f %-2s %8.2f %-2s %-7s %11s %-2s %7.2fx %11s %-2s %7.2fx\n", name, mine, unit, limit,
-                        unit, met ? "met" : "MISSED", qPrintable(shown(edit_scaled, key)), unit,
+            std::printf("%-13s %8.2f %-2s %8s %-2s %-7s %11s %-2s %7.2fx %11s %-2s %7.2fx\n", name, mine, unit,
+                        judged ? qPrintable(QString::number(limit, 'f', 2)) : "-", unit,
+                        judged ? (met ? "met" : "MISSED") : "", qPrintable(shown(edit_scaled, key)), unit,
                         edit_scaled.contains(key) && mine > 0 ? edit_scaled.value(key) / mine : 0.0,
                         qPrintable(shown(plain_scaled, key)), unit,
                         plain_scaled.contains(key) && mine > 0 ? plain_scaled.value(key) / mine : 0.0);

@@ -1,4 +1,5 @@
 #include "document/file/document_file.h"
+#include "support/code_points.h"
 #include "document/file/file_reader.h"
 
 #include <QDir>
@@ -27,20 +28,6 @@ Q_DECLARE_METATYPE(LineEnding)
 
 namespace {
 
-// Built by hand: QString::fromUcs4 would drop a leading U+FEFF.
-QString from_code_points(std::u32string_view code_points)
-{
-    QString text;
-    for (const char32_t code_point : code_points) {
-        if (QChar::requiresSurrogates(code_point)) {
-            text += QChar(QChar::highSurrogate(code_point));
-            text += QChar(QChar::lowSurrogate(code_point));
-        } else {
-            text += QChar(static_cast<char16_t>(code_point));
-        }
-    }
-    return text;
-}
 
 QByteArray bytes_on_disk(const QString &path)
 {

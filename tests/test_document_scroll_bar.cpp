@@ -1,23 +1,7 @@
+#include "support/paint_counter.h"
 #include "ui/document_scroll_bar.h"
 
 #include <QTest>
-
-namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 class TestDocumentScrollBar : public QObject {
     Q_OBJECT
