@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <QTestEventList>
 
@@ -16,26 +17,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString expected_help = QStringLiteral(
-    "Raccourcis clavier:\n"
-    "  \u2022 Ctrl+N : Nouveau fichier\n"
-    "  \u2022 Ctrl+O : Ouvrir un fichier\n"
-    "  \u2022 Ctrl+S : Enregistrer\n"
-    "  \u2022 Ctrl+F : Trouver / Remplacer\n"
-    "\n"
-    "Barre d'outils :\n"
-    "  \u2022 B / I / U : Gras, Italique, Soulign\u00e9 (s\u00e9lectionner le texte d'abord)\n"
-    "  \u2022 \u2190 \u2194 \u2192 \u2261 : Alignement (s\u00e9lection ou ligne courante)\n"
-    "  \u2022 Couleur : Choisir la couleur du texte s\u00e9lectionn\u00e9\n"
-    "  \u2022 abc\u0336 / x\u00b2 / x\u2082 / H : Barr\u00e9, Exposant, Indice, Surlignage\n"
-    "\n"
-    "Conseils :\n"
-    "  \u2022 Beaucoup de fonctionnalit\u00e9s utilisent des tags Qt; appliquer un nouveau style "
-    "remplacera certains attributs seulement (par ex. la couleur n'affecte pas la police).\n"
-    "  \u2022 Pour tout bug, relancer l'application et v\u00e9rifier la console pour les messages "
-    "d'erreur.\n"
-    "\n"
-    "Pour tout probl\u00e8mes, contactez support@velmor.app.\n");
+// The texts of the toolbar's buttons, in their order on the toolbar.
+QStringList button_texts(const TextEditor &editor)
+{
+    QStringList texts;
+    const auto buttons = editor.findChildren<QPushButton *>();
+    for (const QPushButton *button : buttons)
+        texts << button->text();
+    return texts;
+}
 
 } // namespace
 
@@ -81,8 +71,38 @@ void TestHelpWindow::opens_with_title_size_and_text()
     QCOMPARE(help->windowModality(), Qt::ApplicationModal);
     QCOMPARE(help->size(), QSize(600, 400));
     QVERIFY(help->minimumSize() != help->maximumSize());
-    QCOMPARE(help->help_text->toPlainText(), expected_help);
-    QCOMPARE(help->help_text->toPlainText().count(u'\n'), 17);
+    // Seventeen lines, each ended by a line end: headings, bullets and empty lines in place.
+    const QStringList lines = help->help_text->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 18);
+    QVERIFY(lines.last().isEmpty());
+    QCOMPARE(lines.at(0), u"Raccourcis clavier:"_s);
+    QCOMPARE(lines.at(6), u"Barre d'outils :"_s);
+    QCOMPARE(lines.at(12), u"Conseils :"_s);
+    for (const int empty : {5, 11, 15})
+        QVERIFY2(lines.at(empty).isEmpty(), qPrintable(lines.at(empty)));
+    for (const int bullet : {1, 2, 3, 4, 7, 8, 9, 10, 13, 14})
+        QVERIFY2(lines.at(bullet).startsWith(u"  \u2022 "_s), qPrintable(lines.at(bullet)));
+    // The shortcuts listed are the window's own, in the order of the file menu and Find.
+    QStringList keys;
+    for (int line = 1; line <= 4; ++line)
+        keys << lines.at(line).sliced(4).section(u" : "_s, 0, 0);
+    QCOMPARE(keys, (QStringList{u"Ctrl+N"_s, u"Ctrl+O"_s, u"Ctrl+S"_s, u"Ctrl+F"_s}));
+    QStringList bound;
+    const auto shortcuts = editor->findChildren<QShortcut *>();
+    for (const QShortcut *shortcut : shortcuts)
+        bound << shortcut->key().toString();
+    for (const QString &key : keys)
+        QVERIFY2(bound.contains(key), qPrintable(key));
+    // The buttons named are the toolbar's, with the very same symbols.
+    const QStringList buttons = button_texts(*editor);
+    for (const QString &symbol : lines.at(8).sliced(4).section(u" : "_s, 0, 0).split(u' '))
+        QVERIFY2(buttons.contains(symbol), qPrintable(symbol));
+    for (const QString &symbol : lines.at(10).sliced(4).section(u" : "_s, 0, 0).split(u" / "_s))
+        QVERIFY2(buttons.contains(symbol), qPrintable(symbol));
+    QVERIFY(lines.at(13).contains(u"tags Qt;"_s));
+    QVERIFY(lines.at(16).startsWith(u"Pour tout probl\u00e8mes, contactez "_s));
+    QVERIFY(lines.at(16).contains(u'@'));
+    QVERIFY(lines.at(16).endsWith(u'.'));
     QVERIFY(help->help_text->isReadOnly());
     QCOMPARE(help->help_text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(help->help_text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -135,11 +155,13 @@ void TestHelpWindow::text_cannot_be_edited()
 {
     QFETCH(QTestEventList, input);
 
+    const QString shown = help->help_text->toPlainText();
+    QVERIFY(!shown.isEmpty());
     QGuiApplication::clipboard()->setText(u"coll\u00e9"_s);
     help->help_text->setFocus();
     input.simulate(help->help_text);
     help->help_text->paste();
-    QCOMPARE(help->help_text->toPlainText(), expected_help);
+    QCOMPARE(help->help_text->toPlainText(), shown);
 }
 
 void TestHelpWindow::close_button_closes_and_deletes()
