@@ -15,11 +15,22 @@ qsizetype BenchDocuments::write(const QString &path, Kind kind, qsizetype bytes)
             file.write(block.first(std::min(block.size(), bytes - written)));
         return bytes + 1;
     }
-    static const std::array<QByteArray, 16> words{
-        QByteArray("le"), QByteArray("chat"), QByteArray("\xc3\xa9t\xc3\xa9"), QByteArray("\xc3\xa0"),
-        QByteArray("maison"), QByteArray("tr\xc3\xa8s"), QByteArray("bien"), QByteArray("avec"),
-        QByteArray("mot"), QByteArray("fen\xc3\xaatre"), QByteArray("o\xc3\xb9"), QByteArray("No\xc3\xabl"),
-        QByteArray("gar\xc3\xa7on"), QByteArray("le\xc3\xa7on"), QByteArray("d\xc3\xa9j\xc3\xa0"), QByteArray("la")};
+    static const std::array<QByteArray, 16> words{QByteArray("le"),
+                                                  QByteArray("chat"),
+                                                  QByteArray("\xc3\xa9t\xc3\xa9"),
+                                                  QByteArray("\xc3\xa0"),
+                                                  QByteArray("maison"),
+                                                  QByteArray("tr\xc3\xa8s"),
+                                                  QByteArray("bien"),
+                                                  QByteArray("avec"),
+                                                  QByteArray("mot"),
+                                                  QByteArray("fen\xc3\xaatre"),
+                                                  QByteArray("o\xc3\xb9"),
+                                                  QByteArray("No\xc3\xabl"),
+                                                  QByteArray("gar\xc3\xa7on"),
+                                                  QByteArray("le\xc3\xa7on"),
+                                                  QByteArray("d\xc3\xa9j\xc3\xa0"),
+                                                  QByteArray("la")};
     const int line_length = kind == Kind::Lines ? 75 : kind == Kind::Paragraphs ? 2000 : -1;
     QRandomGenerator random(static_cast<quint32>(line_length + 1000));
     QByteArray block;

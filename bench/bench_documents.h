@@ -7,10 +7,10 @@
 class BenchDocuments {
 public:
     enum class Kind {
-        Lines,       // ~75-character lines
-        Paragraphs,  // ~2,000-character lines
-        OneLine,     // words without a single line end
-        LineEnds,    // nothing but line ends
+        Lines,      // ~75-character lines
+        Paragraphs, // ~2,000-character lines
+        OneLine,    // words without a single line end
+        LineEnds,   // nothing but line ends
     };
     // Writes about `bytes` bytes of the kind to `path`; the number of lines, or -1 on failure.
     static qsizetype write(const QString &path, Kind kind, qsizetype bytes);

@@ -11,10 +11,10 @@
 
 #include "app/text_editor.h"
 #include "bench_documents.h"
-#include "support/paint_counter.h"
-#include "support/scripted_dialogs.h"
 #include "document/file/document_file.h"
 #include "search/find_replace_dialog.h"
+#include "support/paint_counter.h"
+#include "support/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,9 +125,9 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
     // the end.
     const int lines = text->end_position().line - 1;
     const TextPos middle = lines > 1 ? TextPos{lines / 2, 0} : text->pos_of(text->document().size() / 2);
-    for (const auto &[name, place] : {std::pair{QStringLiteral("start"), TextPos{1, 0}},
-                                      std::pair{QStringLiteral("middle"), middle},
-                                      std::pair{QStringLiteral("end"), TextPos{lines, 1 << 30}}}) {
+    for (const auto &[name, place] :
+         {std::pair{QStringLiteral("start"), TextPos{1, 0}}, std::pair{QStringLiteral("middle"), middle},
+          std::pair{QStringLiteral("end"), TextPos{lines, 1 << 30}}}) {
         const auto put = [text, place] { text->set_insert(place); };
         figures[QStringLiteral("key ") + name] = keystroke(text, text->viewport(), Qt::Key_A, 'a', put);
         figures[QStringLiteral("enter ") + name] = keystroke(text, text->viewport(), Qt::Key_Return, 0, put);
@@ -182,8 +182,9 @@ Figures run_stock(const QString &path, const QString &save_path, bool search)
 
     const int lines = doc->blockCount();
     const int middle = lines > 1 ? doc->findBlockByNumber(lines / 2 - 1).position() : doc->characterCount() / 2;
-    for (const auto &[name, place] : {std::pair{QStringLiteral("start"), 0}, std::pair{QStringLiteral("middle"), middle},
-                                      std::pair{QStringLiteral("end"), doc->characterCount() - 1}}) {
+    for (const auto &[name, place] :
+         {std::pair{QStringLiteral("start"), 0}, std::pair{QStringLiteral("middle"), middle},
+          std::pair{QStringLiteral("end"), doc->characterCount() - 1}}) {
         const auto put = [&widget, doc, place] {
             QTextCursor cursor(doc);
             cursor.setPosition(place);
@@ -261,7 +262,8 @@ Figures run_child(const QString &widget, const QString &path, const QString &sav
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--run"), widget, path, save_path, search ? QStringLiteral("search") : QStringLiteral("no-search")});
+                {QStringLiteral("--run"), widget, path, save_path,
+                 search ? QStringLiteral("search") : QStringLiteral("no-search")});
     if (!child.waitForFinished(limit > 0 ? limit : -1)) {
         child.kill();
         child.waitForFinished(-1);
@@ -307,14 +309,14 @@ struct Document {
     int stock_limit = 0;
 };
 
-const char *const figure_order[] = {"open", "key start", "key middle", "key end", "enter start", "enter middle",
-                                    "enter end", "find", "replace", "save", "peak"};
+const char *const figure_order[] = {"open",      "key start", "key middle", "key end", "enter start", "enter middle",
+                                    "enter end", "find",      "replace",    "save",    "peak"};
 
-QMap<QString, double> targets(double open, double key, double enter_middle, double find, double replace,
-                              double save, double peak)
+QMap<QString, double> targets(double open, double key, double enter_middle, double find, double replace, double save,
+                              double peak)
 {
-    QMap<QString, double> limits{{QStringLiteral("open"), open}, {QStringLiteral("save"), save},
-                                 {QStringLiteral("peak"), peak}};
+    QMap<QString, double> limits{
+        {QStringLiteral("open"), open}, {QStringLiteral("save"), save}, {QStringLiteral("peak"), peak}};
     for (const char *where : {"start", "middle", "end"}) {
         limits[QStringLiteral("key ") + QLatin1String(where)] = key;
         limits[QStringLiteral("enter ") + QLatin1String(where)] = key;
@@ -356,7 +358,8 @@ int main(int argc, char *argv[])
         documents.push_back({"20 MB of line ends", Kind::LineEnds, 20 * mb, targets(1000, 4, 4, 0, 0, 0, 12), false});
     }
     if (huge)
-        documents.push_back({"1 GB of lines", Kind::Lines, 1000 * mb, targets(6000, 2, 2, 0, 0, 6000, 3), false, false});
+        documents.push_back(
+            {"1 GB of lines", Kind::Lines, 1000 * mb, targets(6000, 2, 2, 0, 0, 6000, 3), false, false});
 
     const qsizetype only_at = args.indexOf(QStringLiteral("--only"));
     const QString only = only_at >= 0 ? args.value(only_at + 1) : QString();
@@ -377,7 +380,8 @@ int main(int argc, char *argv[])
         Figures plain;
         if (document.stock && !alone) {
             edit = run_median(runs, QStringLiteral("qtextedit"), path, saved, document.search, document.stock_limit);
-            plain = run_median(runs, QStringLiteral("qplaintextedit"), path, saved, document.search, document.stock_limit);
+            plain =
+                run_median(runs, QStringLiteral("qplaintextedit"), path, saved, document.search, document.stock_limit);
         }
         QFile::remove(saved);
 

@@ -11,8 +11,8 @@ namespace {
 
 struct Reading {
     bool ok = true;
-    qsizetype bad_offset = -1;  // start of the first ill-formed sequence
-    QByteArray lf_bytes;        // the input with CR LF and lone CR as LF
+    qsizetype bad_offset = -1; // start of the first ill-formed sequence
+    QByteArray lf_bytes;       // the input with CR LF and lone CR as LF
 };
 
 // Unicode's table of well-formed sequences, read the long way: length from the lead byte,
@@ -80,7 +80,8 @@ Reading read_strict_utf8(const std::uint8_t *data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // Raw data, not a copy: a read past the end lands outside the fuzzer's own buffer.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const DecodeResult decoded = TextFileFormat::decode(bytes);
     const Reading reference = read_strict_utf8(data, size);
 

@@ -1,8 +1,8 @@
 #include "app/text_editor.h"
+#include "app/toolbar.h"
 #include "support/scripted_dialogs.h"
 #include "support/text_area_probe.h"
 #include "ui/settings_dialog.h"
-#include "app/toolbar.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -84,8 +84,7 @@ void walk(QAccessibleInterface *iface, const QString &path, QSet<QObject *> &met
 
 } // namespace
 
-class TestAccessibility : public QObject
-{
+class TestAccessibility : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -275,10 +274,8 @@ void TestAccessibility::every_shown_control_is_named_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("main window") << Opener{} << QAccessible::Window << QString();
-    QTest::newRow("settings") << Opener{&TextEditor::open_settings} << QAccessible::Dialog
-                              << u"Param\u00e8tres"_s;
-    QTest::newRow("find") << Opener{&TextEditor::find_replace} << QAccessible::Dialog
-                          << u"Trouver / Remplacer"_s;
+    QTest::newRow("settings") << Opener{&TextEditor::open_settings} << QAccessible::Dialog << u"Param\u00e8tres"_s;
+    QTest::newRow("find") << Opener{&TextEditor::find_replace} << QAccessible::Dialog << u"Trouver / Remplacer"_s;
     QTest::newRow("help") << Opener{&TextEditor::open_help} << QAccessible::Dialog << u"Aide - Velmor"_s;
 }
 
@@ -323,11 +320,10 @@ void TestAccessibility::keyboard_reaches_every_toolbar_control()
         reached.append(announced(QApplication::focusWidget()));
     }
     const QStringList expected{
-        u"Button: B"_s, u"Button: I"_s, u"Button: U"_s,
-        u"Button: \u2190"_s, u"Button: \u2194"_s, u"Button: \u2192"_s, u"Button: \u2261"_s,
-        u"ComboBox: Police"_s, u"ComboBox: Taille"_s, u"Button: Couleur"_s,
-        u"Button: abc\u0336"_s, u"Button: x\u00b2"_s, u"Button: x\u2082"_s, u"Button: H"_s,
-        u"Button: Trouver"_s, u"EditableText: Document"_s,
+        u"Button: B"_s,        u"Button: I"_s,       u"Button: U"_s,         u"Button: \u2190"_s,
+        u"Button: \u2194"_s,   u"Button: \u2192"_s,  u"Button: \u2261"_s,    u"ComboBox: Police"_s,
+        u"ComboBox: Taille"_s, u"Button: Couleur"_s, u"Button: abc\u0336"_s, u"Button: x\u00b2"_s,
+        u"Button: x\u2082"_s,  u"Button: H"_s,       u"Button: Trouver"_s,   u"EditableText: Document"_s,
     };
     QCOMPARE(reached, expected);
 
@@ -389,10 +385,8 @@ void TestAccessibility::keyboard_reaches_every_dialog_control_data()
     // The window itself takes the focus on opening, so that neither field starts out active.
     QTest::newRow("find") << Opener{&TextEditor::find_replace}
                           << QStringList{
-                                 u"Dialog: Trouver / Remplacer"_s,
-                                 u"EditableText: Chercher"_s,
-                                 u"EditableText: Remplacer par"_s,
-                                 u"Button: Trouver"_s,
+                                 u"Dialog: Trouver / Remplacer"_s, u"EditableText: Chercher"_s,
+                                 u"EditableText: Remplacer par"_s, u"Button: Trouver"_s,
                                  u"Button: Remplacer"_s,
                              };
     QTest::newRow("help") << Opener{&TextEditor::open_help}

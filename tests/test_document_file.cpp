@@ -1,6 +1,6 @@
 #include "document/file/document_file.h"
-#include "support/code_points.h"
 #include "document/file/file_reader.h"
+#include "support/code_points.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(LineEnding)
 
 namespace {
-
 
 QByteArray bytes_on_disk(const QString &path)
 {
@@ -71,8 +70,7 @@ extern "C" int fsync(int fd)
 }
 #endif
 
-class TestDocumentFile : public QObject
-{
+class TestDocumentFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -110,7 +108,8 @@ void TestDocumentFile::writes_then_reads_back_data()
     QTest::newRow("lines, crlf") << u"un\ndeux"_s << LineEnding::CrLf << "un\r\ndeux\r\n"_ba;
     QTest::newRow("empty last line") << u"un\n"_s << LineEnding::Lf << "un\n\n"_ba;
     QTest::newRow("unusual characters") << mixed << LineEnding::CrLf
-                                        << QByteArray::fromHex("EF BB BF C3 89 74 C3 A9 C2 A0 E2 80 A8 F0 9F 98 80 0D 0A");
+                                        << QByteArray::fromHex(
+                                               "EF BB BF C3 89 74 C3 A9 C2 A0 E2 80 A8 F0 9F 98 80 0D 0A");
     // Big texts are written in pieces of 2^20 bytes; a 4-byte character straddles the first
     // boundary and must still come out whole.
     const qsizetype piece = 1 << 20;

@@ -4,11 +4,11 @@
 #include "document/file/text_file_format.h"
 #include "ui/settings_dialog.h"
 
-#include <QDir>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -273,7 +273,7 @@ void TestFileCommands::failed_save_as_keeps_the_new_path()
 
 void TestFileCommands::open_refuses_a_file_whole_data()
 {
-    QTest::addColumn<QString>("file");  // a name in the test's folder, or the path of a device
+    QTest::addColumn<QString>("file"); // a name in the test's folder, or the path of a device
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("in_message");
     QTest::newRow("latin-1") << "bad.txt" << QByteArray("caf\xE9 au lait\n") << "0xE9";
@@ -391,10 +391,20 @@ void TestFileCommands::files_round_trip_byte_for_byte_data()
     QTest::newRow("one line end") << QByteArray("\n") << QByteArray("\n");
     QTest::newRow("two line ends") << QByteArray("\r\n\r\n") << QByteArray("\n\n");
     QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBFhi") << QByteArray("\xEF\xBB\xBFhi\n");
-    QTest::newRow("structure-like characters")
-        << QByteArray("a\xC2\xA0" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\xEF\xB7\x90" "e\xEF\xBF\xBC" "f")
-        << QByteArray("a\xC2\xA0" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\xEF\xB7\x90" "e\xEF\xBF\xBC" "f\n");
-    QTest::newRow("nul and astral") << QByteArray("x\0y\xF0\x9F\x98\x80z", 8) << QByteArray("x\0y\xF0\x9F\x98\x80z\n", 9);
+    QTest::newRow("structure-like characters") << QByteArray("a\xC2\xA0"
+                                                             "b\xE2\x80\xA8"
+                                                             "c\xE2\x80\xA9"
+                                                             "d\xEF\xB7\x90"
+                                                             "e\xEF\xBF\xBC"
+                                                             "f")
+                                               << QByteArray("a\xC2\xA0"
+                                                             "b\xE2\x80\xA8"
+                                                             "c\xE2\x80\xA9"
+                                                             "d\xEF\xB7\x90"
+                                                             "e\xEF\xBF\xBC"
+                                                             "f\n");
+    QTest::newRow("nul and astral") << QByteArray("x\0y\xF0\x9F\x98\x80z", 8)
+                                    << QByteArray("x\0y\xF0\x9F\x98\x80z\n", 9);
 }
 
 // Open then Save, twice over, as with autosave session after session: the file keeps its
@@ -539,7 +549,6 @@ void TestFileCommands::failed_autosave_reports_and_keeps_the_document_modified()
 
 namespace {
 
-
 } // namespace
 
 // The question and the error box take the keyboard focus from the text area, as the real ones
@@ -552,7 +561,7 @@ void TestFileCommands::autosave_waits_for_the_answer_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QByteArray>("file_after");
     QTest::addColumn<int>("error_boxes");
-    QTest::addColumn<bool>("modified_after");  // when the window stays
+    QTest::addColumn<bool>("modified_after"); // when the window stays
     const QByteArray old = "old\n";
     const QByteArray changed = "oldchanged\n";
     QTest::newRow("new, no") << "new" << true << Answer::No << old << 0 << false;
@@ -632,7 +641,7 @@ void TestFileCommands::autosave_waits_for_the_answer()
 // autosave leaves it alone.
 void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently_data()
 {
-    QTest::addColumn<QString>("change");  // a shell command run on the file, as "$0"
+    QTest::addColumn<QString>("change"); // a shell command run on the file, as "$0"
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<Answer>("answer");
     const struct {
@@ -699,7 +708,8 @@ void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
     const bool overwritten = change.isEmpty() || (trigger == u"ctrl+s" && answer == Answer::Yes);
     QCOMPARE(EditorFixture::read_bytes(path), overwritten ? native("abc!\n") : theirs);
     QCOMPARE(f.editor->is_modified, !overwritten);
-    QCOMPARE(f.title(), overwritten ? QStringLiteral("doc.txt - Velmor bêta 2") : QStringLiteral("doc.txt* - Velmor bêta 2"));
+    QCOMPARE(f.title(),
+             overwritten ? QStringLiteral("doc.txt - Velmor bêta 2") : QStringLiteral("doc.txt* - Velmor bêta 2"));
     QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("abc!"));
 
     // Once Velmor has written the file, saving it again asks nothing.
@@ -746,7 +756,7 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
     f.answers->question_answers.enqueue(answer);
     f.editor->open_dropped(f.path(dropped));
     QCOMPARE(f.answers->count(QStringLiteral("question")), modified ? 1 : 0);
-    QCOMPARE(f.answers->count(QStringLiteral("open")), 1);  // the first Open only
+    QCOMPARE(f.answers->count(QStringLiteral("open")), 1); // the first Open only
     QCOMPARE(EditorFixture::read_bytes(doc), native(answer == Answer::Yes ? "doc+\n" : "doc\n"));
     QCOMPARE(f.answers->count(QStringLiteral("error")), dropped == u"folder" ? 1 : 0);
     if (opened) {
@@ -764,7 +774,7 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
 
 void TestFileCommands::dropping_on_the_text_area_opens_the_first_file_data()
 {
-    QTest::addColumn<QStringList>("addresses");  // "FILE" stands for the dropped file
+    QTest::addColumn<QStringList>("addresses"); // "FILE" stands for the dropped file
     QTest::addColumn<bool>("opened");
     QTest::newRow("a file") << QStringList{QStringLiteral("FILE")} << true;
     QTest::newRow("a web address, then a file")

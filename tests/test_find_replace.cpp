@@ -42,8 +42,7 @@ char *toString(const TextPos &pos)
     return QTest::toString(pos.to_string());
 }
 
-class TestFindReplace : public QObject
-{
+class TestFindReplace : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -143,8 +142,7 @@ void TestFindReplace::find_marks_every_occurrence_data()
     QTest::newRow("apart") << u"aa aa"_s << u"aa"_s << u"[0,2) [3,5)"_s;
     QTest::newRow("blanks as typed") << u"a b  c"_s << u"  "_s << u"[3,5)"_s;
     QTest::newRow("across a line end") << u"ab\ncd"_s << u"b\nc"_s << u"[1,4)"_s;
-    QTest::newRow("beyond U+FFFF") << u"\U0001F600x-\U0001F600x"_s << u"\U0001F600x"_s
-                                   << u"[0,5) [6,11)"_s;
+    QTest::newRow("beyond U+FFFF") << u"\U0001F600x-\U0001F600x"_s << u"\U0001F600x"_s << u"[0,5) [6,11)"_s;
     QTest::newRow("into the closing line end") << u"ab\nab"_s << u"b\n"_s << u"[1,3) [4,6)"_s;
     QTest::newRow("no match") << u"abc"_s << u"x"_s << QString();
 }
@@ -262,7 +260,8 @@ void TestFindReplace::fields_take_pasted_texts_of_any_length()
     QFETCH(QString, result);
 
     start_with(content);
-    for (const auto &[entry, text] : {std::pair{dialog->find_entry, find}, std::pair{dialog->replace_entry, replacement}}) {
+    for (const auto &[entry, text] :
+         {std::pair{dialog->find_entry, find}, std::pair{dialog->replace_entry, replacement}}) {
         QApplication::clipboard()->setText(text);
         entry->setFocus();
         QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
@@ -387,7 +386,8 @@ void TestFindReplace::marks_outlive_the_window_and_follow_the_theme()
     QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("found")).size(), size_t(2));
     editor->settings.theme = QStringLiteral("dark");
     editor->apply_theme();
-    QCOMPARE(TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background, QStringLiteral("#44475a"));
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background,
+             QStringLiteral("#44475a"));
     QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("found")).size(), size_t(2));
 }
 

@@ -22,8 +22,7 @@ QString actual_family(const QString &family, int size)
 
 Q_DECLARE_METATYPE(TagTable::Range)
 
-class TestFormatting : public QObject
-{
+class TestFormatting : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -181,7 +180,7 @@ Ranges TestFormatting::ranges(const QString &tag) const
 void TestFormatting::commands_are_no_edit_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("tag");  // empty: the command changes the base font
+    QTest::addColumn<QString>("tag"); // empty: the command changes the base font
     QTest::newRow("bold") << QStringLiteral("bold") << QStringLiteral("bold");
     QTest::newRow("italic") << QStringLiteral("italic") << QStringLiteral("italic");
     QTest::newRow("underline") << QStringLiteral("underline") << QStringLiteral("underline");
@@ -224,7 +223,8 @@ void TestFormatting::formatting_is_not_saved()
     const QString path = dir.filePath(QStringLiteral("note.txt"));
     start_with(QStringLiteral("alpha beta\ngamma"));
     select(0, 16);
-    for (const char *command : {"bold", "italic", "underline", "strikethrough", "super", "color", "highlight", "center"})
+    for (const char *command :
+         {"bold", "italic", "underline", "strikethrough", "super", "color", "highlight", "center"})
         run(QString::fromLatin1(command));
 
     answers->save_answers.enqueue(path);
@@ -260,14 +260,16 @@ void TestFormatting::nothing_selected_does_nothing()
 void TestFormatting::bold_and_italic_fonts_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("family");  // empty: the start-up font
+    QTest::addColumn<QString>("family"); // empty: the start-up font
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("italic");
     QTest::newRow("bold") << QStringLiteral("bold") << QString() << 12 << true << false;
     QTest::newRow("italic") << QStringLiteral("italic") << QString() << 12 << false << true;
-    QTest::newRow("bold, other font") << QStringLiteral("bold") << QStringLiteral("DejaVu Serif") << 20 << true << false;
-    QTest::newRow("italic, other font") << QStringLiteral("italic") << QStringLiteral("DejaVu Serif") << 20 << false << true;
+    QTest::newRow("bold, other font") << QStringLiteral("bold") << QStringLiteral("DejaVu Serif") << 20 << true
+                                      << false;
+    QTest::newRow("italic, other font") << QStringLiteral("italic") << QStringLiteral("DejaVu Serif") << 20 << false
+                                        << true;
 }
 
 void TestFormatting::bold_and_italic_fonts()
@@ -574,7 +576,7 @@ void TestFormatting::dismissed_colour_dialog_changes_nothing()
     run_colour(editor, command);
 
     select(6, 10);
-    run_colour(editor, command);  // nothing queued: dismissed
+    run_colour(editor, command); // nothing queued: dismissed
 
     QCOMPARE(answers->count(QStringLiteral("colour")), 2);
     QCOMPARE(answers->shown.last().title, title);
@@ -614,7 +616,7 @@ void TestFormatting::last_colour_wins_everywhere()
 void TestFormatting::font_size_parsing_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("size");  // 0: nothing changes
+    QTest::addColumn<int>("size"); // 0: nothing changes
     QTest::newRow("plain") << QStringLiteral("14") << 14;
     QTest::newRow("blanks around") << QStringLiteral(" 16 ") << 16;
     QTest::newRow("plus sign") << QStringLiteral("+15") << 15;
@@ -684,12 +686,11 @@ void TestFormatting::bold_keeps_its_font_until_applied_again()
 namespace {
 
 // Lines 1 to 5, each line start noted beside it.
-const QString five_lines = QStringLiteral(
-    "first\n"        // 0
-    "second line\n"  // 6
-    "third line\n"   // 18
-    "fourth line\n"  // 29
-    "fifth");        // 41
+const QString five_lines = QStringLiteral("first\n"       // 0
+                                          "second line\n" // 6
+                                          "third line\n"  // 18
+                                          "fourth line\n" // 29
+                                          "fifth");       // 41
 
 } // namespace
 
@@ -706,8 +707,9 @@ void TestFormatting::alignment_tags_created_together()
     start_with(five_lines);
     editor->text->set_insert(TextPos{2, 3});
     editor->set_alignment(align);
-    QCOMPARE(new_tags(), (QStringList{QStringLiteral("align_left"), QStringLiteral("align_center"),
-                                      QStringLiteral("align_right"), QStringLiteral("align_justify")}));
+    QCOMPARE(new_tags(),
+             (QStringList{QStringLiteral("align_left"), QStringLiteral("align_center"), QStringLiteral("align_right"),
+                          QStringLiteral("align_justify")}));
     QCOMPARE(ranges(QStringLiteral("align_") + align), (Ranges{{6, 17}}));
 }
 

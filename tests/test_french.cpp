@@ -20,8 +20,7 @@ using namespace Qt::StringLiterals;
 
 // Qt's own dialogs and menus speak French once the program has installed Qt's catalogue and
 // what it lacks.
-class TestFrench : public QObject
-{
+class TestFrench : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -130,8 +129,9 @@ void TestFrench::field_context_menu()
         if (!action->isSeparator())
             labels.append(action->text().section(u'\t', 0, 0).remove(u'&'));
     }
-    QCOMPARE(labels, (QStringList{u"Annuler"_s, u"R\u00e9tablir"_s, u"Couper"_s, u"Copier"_s, u"Coller"_s,
-                                  u"Supprimer"_s, u"Tout s\u00e9lectionner"_s}));
+    QCOMPARE(labels,
+             (QStringList{u"Annuler"_s, u"R\u00e9tablir"_s, u"Couper"_s, u"Copier"_s, u"Coller"_s, u"Supprimer"_s,
+                          u"Tout s\u00e9lectionner"_s}));
 }
 
 void TestFrench::only_missing_texts_are_supplied()

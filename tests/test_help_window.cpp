@@ -29,8 +29,7 @@ QStringList button_texts(const TextEditor &editor)
 
 } // namespace
 
-class TestHelpWindow : public QObject
-{
+class TestHelpWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

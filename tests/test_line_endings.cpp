@@ -11,8 +11,7 @@ Q_DECLARE_METATYPE(LineEnding)
 
 // Which line end a save writes is decided in one place; both choices are checked on every
 // platform, and the save path must take the platform's own.
-class TestLineEndings : public QObject
-{
+class TestLineEndings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

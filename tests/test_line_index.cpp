@@ -72,7 +72,8 @@ void TestLineIndex::follows_random_edits()
     for (int i = 0; i < 3000; ++i) {
         const auto pos = static_cast<qsizetype>(random.bounded(static_cast<quint32>(text.size() + 1)));
         const bool big = random.bounded(40u) == 0;
-        const qsizetype removed = std::min<qsizetype>(text.size() - pos, big ? random.bounded(30000u) : random.bounded(6u));
+        const qsizetype removed =
+            std::min<qsizetype>(text.size() - pos, big ? random.bounded(30000u) : random.bounded(6u));
         QByteArray added;
         if (big && text.size() < 300000) {
             added = QByteArray(static_cast<qsizetype>(random.bounded(5000u, 20000u)), '\n');

@@ -11,8 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-class TestMenus : public QObject
-{
+class TestMenus : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -94,15 +93,25 @@ void TestMenus::entries_data()
 {
     const QString sep = QStringLiteral("---");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QStringList>("expected");  // "---" stands for a separator
+    QTest::addColumn<QStringList>("expected"); // "---" stands for a separator
     QTest::newRow("Fichier") << QStringLiteral("Fichier")
-                             << QStringList{QStringLiteral("Nouveau\tCtrl+N"), QStringLiteral("Ouvrir...\tCtrl+O"), sep,
-                                            QStringLiteral("Enregistrer\tCtrl+S"), QStringLiteral("Enregistrer sous..."),
-                                            sep, QStringLiteral("Paramètres..."), sep, QStringLiteral("Quitter")};
+                             << QStringList{QStringLiteral("Nouveau\tCtrl+N"),
+                                            QStringLiteral("Ouvrir...\tCtrl+O"),
+                                            sep,
+                                            QStringLiteral("Enregistrer\tCtrl+S"),
+                                            QStringLiteral("Enregistrer sous..."),
+                                            sep,
+                                            QStringLiteral("Paramètres..."),
+                                            sep,
+                                            QStringLiteral("Quitter")};
     QTest::newRow("Édition") << QStringLiteral("Édition")
-                             << QStringList{QStringLiteral("Annuler\tCtrl+Z"), QStringLiteral("Rétablir\tCtrl+Y"), sep,
-                                            QStringLiteral("Couper\tCtrl+X"), QStringLiteral("Copier\tCtrl+C"),
-                                            QStringLiteral("Coller\tCtrl+V"), sep,
+                             << QStringList{QStringLiteral("Annuler\tCtrl+Z"),
+                                            QStringLiteral("Rétablir\tCtrl+Y"),
+                                            sep,
+                                            QStringLiteral("Couper\tCtrl+X"),
+                                            QStringLiteral("Copier\tCtrl+C"),
+                                            QStringLiteral("Coller\tCtrl+V"),
+                                            sep,
                                             QStringLiteral("Trouver / Remplacer\tCtrl+F")};
     QTest::newRow("Aide") << QStringLiteral("Aide")
                           << QStringList{QStringLiteral("Aide..."), sep, QStringLiteral("À propos")};

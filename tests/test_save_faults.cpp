@@ -74,7 +74,7 @@ void TestSaveFaults::failed_save_loses_nothing_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("old_kibibytes");
     QTest::addColumn<QString>("trigger");
-    QTest::addColumn<QString>("reason");  // the system's own, in French
+    QTest::addColumn<QString>("reason"); // the system's own, in French
     const struct {
         const char *fault;
         int old_kibibytes;
@@ -91,7 +91,7 @@ void TestSaveFaults::failed_save_loses_nothing_data()
     for (const auto &f : faults) {
         for (const char *trigger : {"Ctrl+S", "autosave"})
             QTest::addRow("%s, %s", f.fault, trigger) << QString::fromLatin1(f.fault) << f.old_kibibytes
-                                                     << QString::fromLatin1(trigger) << QString::fromUtf8(f.reason);
+                                                      << QString::fromLatin1(trigger) << QString::fromUtf8(f.reason);
     }
 }
 
@@ -257,14 +257,13 @@ void TestSaveFaults::saving_keeps_owner_group_and_permissions()
 void TestSaveFaults::every_name_the_system_allows_can_be_saved_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");  // empty when the save goes through
+    QTest::addColumn<QString>("reason"); // empty when the save goes through
     const auto ascii = [](int bytes) { return QString(bytes - 4, u'n') + QStringLiteral(".txt"); };
     QTest::newRow("249 bytes") << ascii(249) << QString();
     QTest::newRow("250 bytes") << ascii(250) << QString();
     QTest::newRow("254 bytes") << ascii(254) << QString();
     QTest::newRow("255 bytes") << ascii(255) << QString();
-    QTest::newRow("255 bytes of accented letters")
-        << QString(125, u'é') + QStringLiteral("n.txt") << QString();
+    QTest::newRow("255 bytes of accented letters") << QString(125, u'é') + QStringLiteral("n.txt") << QString();
     QTest::newRow("256 bytes, more than the system allows") << ascii(256) << QStringLiteral("Nom de fichier trop long");
 }
 

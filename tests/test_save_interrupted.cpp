@@ -163,10 +163,14 @@ void TestSaveInterrupted::killed_save_leaves_old_or_new()
     qInfo("%s with %lld of %lld new bytes seen on disk; the file holds the %s bytes",
           killed ? "killed" : "finished before the kill", static_cast<long long>(seen),
           static_cast<long long>(expected_new.size()),
-          on_disk == old ? "old" : on_disk == expected_new ? "new" : "wrong");
+          on_disk == old                ? "old"
+              : on_disk == expected_new ? "new"
+                                        : "wrong");
     if (on_disk != old && on_disk != expected_new)
         QFAIL(qPrintable(QStringLiteral("the file holds %1 bytes that are neither the old %2 nor the new %3")
-                             .arg(on_disk.size()).arg(old.size()).arg(expected_new.size())));
+                             .arg(on_disk.size())
+                             .arg(old.size())
+                             .arg(expected_new.size())));
     if (!killed)
         QCOMPARE(on_disk, expected_new);
 }

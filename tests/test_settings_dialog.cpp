@@ -13,8 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestSettingsDialog : public QObject
-{
+class TestSettingsDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -78,8 +77,7 @@ void TestSettingsDialog::first_opening_shows_defaults()
     QVERIFY(dialog->show_words_check->isChecked());
     QCOMPARE(dialog->light_radio->text(), u"Clair"_s);
     QCOMPARE(dialog->dark_radio->text(), u"Sombre"_s);
-    QCOMPARE(dialog->autosave_check->text(),
-             u"Autosave (enregistrer automatiquement si un fichier est ouvert)"_s);
+    QCOMPARE(dialog->autosave_check->text(), u"Autosave (enregistrer automatiquement si un fichier est ouvert)"_s);
     QCOMPARE(dialog->show_position_check->text(), u"Afficher la position (ligne, colonne)"_s);
     QCOMPARE(dialog->show_words_check->text(), u"Afficher le nombre de mots"_s);
     QCOMPARE(dialog->save_button->text(), u"Enregistrer"_s);

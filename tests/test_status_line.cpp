@@ -82,7 +82,8 @@ void TestStatusLine::typing_and_clicking_refresh_the_line()
 
     // A click places the cursor: the line shows it on release.
     const QRect first_line = f.editor->text->character_rect(0);
-    QTest::mouseClick(f.editor->text->viewport(), Qt::LeftButton, {}, QPoint(first_line.left() + 1, first_line.center().y()));
+    QTest::mouseClick(f.editor->text->viewport(), Qt::LeftButton, {},
+                      QPoint(first_line.left() + 1, first_line.center().y()));
     QCOMPARE(f.editor->status->text(), QStringLiteral("Ligne 1, Col 0 | Mots: 3"));
 
     // Random edits: the count always equals a count from scratch of the whole text.
@@ -91,7 +92,8 @@ void TestStatusLine::typing_and_clicking_refresh_the_line()
     for (int i = 0; i < 200; ++i) {
         const int pick = static_cast<int>(random.bounded(10));
         if (pick < 7)
-            EditorFixture::type_into(f.editor->text, alphabet.at(static_cast<qsizetype>(random.bounded(alphabet.size()))));
+            EditorFixture::type_into(f.editor->text,
+                                     alphabet.at(static_cast<qsizetype>(random.bounded(alphabet.size()))));
         else if (pick < 8)
             QTest::keyClick(f.editor->text, Qt::Key_Backspace);
         else if (pick < 9)

@@ -41,8 +41,8 @@ void TestTagTable::ranges_follow_adds_and_removes_data()
     QTest::newRow("remove middle splits") << Steps{{'+', 0, 10}, {'-', 3, 6}} << Ranges{{0, 3}, {6, 10}};
     QTest::newRow("remove over the edge") << Steps{{'+', 2, 6}, {'-', 0, 4}} << Ranges{{4, 6}};
     QTest::newRow("remove untagged stretch") << Steps{{'+', 2, 6}, {'-', 7, 9}} << Ranges{{2, 6}};
-    QTest::newRow("remove across several") << Steps{{'+', 0, 2}, {'+', 4, 6}, {'+', 8, 10}, {'-', 1, 9}}
-                                           << Ranges{{0, 1}, {9, 10}};
+    QTest::newRow("remove across several")
+        << Steps{{'+', 0, 2}, {'+', 4, 6}, {'+', 8, 10}, {'-', 1, 9}} << Ranges{{0, 1}, {9, 10}};
     QTest::newRow("empty add is nothing") << Steps{{'+', 4, 4}} << Ranges{};
 }
 

@@ -52,7 +52,8 @@ void TestTextAccessibility::cleanup()
 void TestTextAccessibility::reads_the_documents_own_characters()
 {
     // Line ends, and the characters a display would turn into structure or a mark.
-    const QString text = QStringLiteral("un\ndeux \u2028 \u2029 \uFDD0 \uFFFC") + QChar(0) + QStringLiteral("\n\U0001F600 fin");
+    const QString text =
+        QStringLiteral("un\ndeux \u2028 \u2029 \uFDD0 \uFFFC") + QChar(0) + QStringLiteral("\n\U0001F600 fin");
     area->insert(TextPos{1, 0}, text);
     QAccessibleTextInterface *iface = text_of(area);
     QVERIFY(iface);
@@ -124,11 +125,21 @@ void TestTextAccessibility::boundaries_are_found_around_an_offset_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     // "Le chat dort.\nLa souris aussi."
-    QTest::newRow("character") << int(QAccessible::CharBoundary) << 3 << "c" << " " << "h";
-    QTest::newRow("word") << int(QAccessible::WordBoundary) << 4 << "chat" << " " << " ";
-    QTest::newRow("line") << int(QAccessible::LineBoundary) << 5 << "Le chat dort.\n" << "" << "La souris aussi.";
-    QTest::newRow("line, second") << int(QAccessible::LineBoundary) << 16 << "La souris aussi." << "Le chat dort.\n" << "";
-    QTest::newRow("paragraph") << int(QAccessible::ParagraphBoundary) << 16 << "La souris aussi." << "Le chat dort.\n" << "";
+    QTest::newRow("character") << int(QAccessible::CharBoundary) << 3 << "c"
+                               << " "
+                               << "h";
+    QTest::newRow("word") << int(QAccessible::WordBoundary) << 4 << "chat"
+                          << " "
+                          << " ";
+    QTest::newRow("line") << int(QAccessible::LineBoundary) << 5 << "Le chat dort.\n"
+                          << ""
+                          << "La souris aussi.";
+    QTest::newRow("line, second") << int(QAccessible::LineBoundary) << 16 << "La souris aussi."
+                                  << "Le chat dort.\n"
+                                  << "";
+    QTest::newRow("paragraph") << int(QAccessible::ParagraphBoundary) << 16 << "La souris aussi."
+                               << "Le chat dort.\n"
+                               << "";
 }
 
 void TestTextAccessibility::boundaries_are_found_around_an_offset()

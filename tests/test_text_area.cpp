@@ -1,5 +1,5 @@
-#include "document/view/text_area.h"
 #include "document/model/word_count.h"
+#include "document/view/text_area.h"
 #include "support/text_area_probe.h"
 
 #include <QApplication>
@@ -148,7 +148,8 @@ void TestTextArea::columns_count_characters_not_utf16_units()
 void TestTextArea::every_character_survives_as_it_was_given()
 {
     // Characters a text engine likes to read as structure or blanks.
-    const QString tricky = QStringLiteral("a\u00A0b\u2028c\u2029d") + QChar(0) + QStringLiteral("e\uFDD0\uFDD1\uFFFC\uFEFFf");
+    const QString tricky =
+        QStringLiteral("a\u00A0b\u2028c\u2029d") + QChar(0) + QStringLiteral("e\uFDD0\uFDD1\uFFFC\uFEFFf");
     area->insert(TextPos{1, 0}, tricky);
     QCOMPARE(full(*area), tricky + u'\n');
     QCOMPARE(area->end_position(), (TextPos{2, 0}));
@@ -165,14 +166,11 @@ void TestTextArea::every_character_survives_as_it_was_given()
 
 void TestTextArea::typing_groups_into_undo_steps_data()
 {
-    QTest::addColumn<QStringList>("script");  // keys: text, or <Return>, <Left>, <Backspace>, <Click>
+    QTest::addColumn<QStringList>("script"); // keys: text, or <Return>, <Left>, <Backspace>, <Click>
     QTest::addColumn<QStringList>("after_each_undo");
-    QTest::newRow("one line of typing is one step")
-        << QStringList{"hello"} << QStringList{""};
-    QTest::newRow("enter ends the step")
-        << QStringList{"ab", "<Return>", "cd"} << QStringList{"ab\n", "ab", ""};
-    QTest::newRow("moving the cursor ends the step")
-        << QStringList{"ab", "<Left>", "x"} << QStringList{"ab", ""};
+    QTest::newRow("one line of typing is one step") << QStringList{"hello"} << QStringList{""};
+    QTest::newRow("enter ends the step") << QStringList{"ab", "<Return>", "cd"} << QStringList{"ab\n", "ab", ""};
+    QTest::newRow("moving the cursor ends the step") << QStringList{"ab", "<Left>", "x"} << QStringList{"ab", ""};
     QTest::newRow("deleting after typing is a new step")
         << QStringList{"abc", "<Backspace>", "<Backspace>"} << QStringList{"abc", ""};
     QTest::newRow("typing over a selection is one step")
@@ -334,15 +332,47 @@ void TestTextArea::search_is_exact_and_bounded_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("stop");
-    QTest::addColumn<QString>("found");  // empty: none
-    QTest::newRow("case counts") << "Le lé le" << "le" << "1.0" << "2.0" << "1.6";
-    QTest::newRow("accents count") << "le" << "lé" << "1.0" << "2.0" << "";
-    QTest::newRow("no-break space is not a space") << "a\u00A0b a b" << "a b" << "1.0" << "2.0" << "1.4";
-    QTest::newRow("from the start position") << "aaaa" << "aa" << "1.2" << "2.0" << "1.2";
-    QTest::newRow("match must end before stop") << "abcabc" << "abc" << "1.1" << "1.5" << "";
-    QTest::newRow("never wraps around") << "xy z" << "xy" << "1.1" << "2.0" << "";
-    QTest::newRow("across a line end") << "ab\ncd" << "b\nc" << "1.0" << "3.0" << "1.1";
-    QTest::newRow("into the closing line end") << "ab\ncd" << "d\n" << "1.0" << "3.0" << "2.1";
+    QTest::addColumn<QString>("found"); // empty: none
+    QTest::newRow("case counts") << "Le lé le"
+                                 << "le"
+                                 << "1.0"
+                                 << "2.0"
+                                 << "1.6";
+    QTest::newRow("accents count") << "le"
+                                   << "lé"
+                                   << "1.0"
+                                   << "2.0"
+                                   << "";
+    QTest::newRow("no-break space is not a space") << "a\u00A0b a b"
+                                                   << "a b"
+                                                   << "1.0"
+                                                   << "2.0"
+                                                   << "1.4";
+    QTest::newRow("from the start position") << "aaaa"
+                                             << "aa"
+                                             << "1.2"
+                                             << "2.0"
+                                             << "1.2";
+    QTest::newRow("match must end before stop") << "abcabc"
+                                                << "abc"
+                                                << "1.1"
+                                                << "1.5"
+                                                << "";
+    QTest::newRow("never wraps around") << "xy z"
+                                        << "xy"
+                                        << "1.1"
+                                        << "2.0"
+                                        << "";
+    QTest::newRow("across a line end") << "ab\ncd"
+                                       << "b\nc"
+                                       << "1.0"
+                                       << "3.0"
+                                       << "1.1";
+    QTest::newRow("into the closing line end") << "ab\ncd"
+                                               << "d\n"
+                                               << "1.0"
+                                               << "3.0"
+                                               << "2.1";
 }
 
 void TestTextArea::search_is_exact_and_bounded()
@@ -392,9 +422,9 @@ void TestTextArea::handlers_replace_each_other()
 void TestTextArea::the_word_count_always_equals_a_count_from_scratch()
 {
     QRandomGenerator random(20261215);
-    const QString pieces[] = {QStringLiteral("mot"), QStringLiteral(" "), QStringLiteral("\n"),
+    const QString pieces[] = {QStringLiteral("mot"),    QStringLiteral(" "),     QStringLiteral("\n"),
                               QStringLiteral("\u00A0"), QStringLiteral("l'été"), QStringLiteral("\u200B"),
-                              QStringLiteral("a b"), QStringLiteral("\t-\t")};
+                              QStringLiteral("a b"),    QStringLiteral("\t-\t")};
     for (int i = 0; i < 2000; ++i) {
         const qsizetype length = TextAreaProbe::content(*area).size();
         const qsizetype at = static_cast<qsizetype>(random.bounded(static_cast<quint32>(length + 1)));
@@ -610,19 +640,25 @@ void TestTextArea::a_justified_line_among_lines_inserted_together()
 
 void TestTextArea::word_and_line_keys_stop_at_line_ends_data()
 {
-    QTest::addColumn<int>("key");  // a QKeySequence::StandardKey
+    QTest::addColumn<int>("key"); // a QKeySequence::StandardKey
     QTest::addColumn<TextPos>("from");
     QTest::addColumn<TextPos>("to");
     QTest::addColumn<QString>("line_1_and_2");
     const QString untouched = QStringLiteral("one two\n  three four\n");
-    QTest::newRow("next word, inside the last word") << int(QKeySequence::MoveToNextWord) << TextPos{1, 5} << TextPos{1, 7} << untouched;
-    QTest::newRow("next word, at the line end") << int(QKeySequence::MoveToNextWord) << TextPos{1, 7} << TextPos{2, 0} << untouched;
-    QTest::newRow("previous word, at the line start") << int(QKeySequence::MoveToPreviousWord) << TextPos{2, 0} << TextPos{1, 7} << untouched;
-    QTest::newRow("previous word, in the indentation") << int(QKeySequence::MoveToPreviousWord) << TextPos{2, 1} << TextPos{2, 0} << untouched;
-    QTest::newRow("delete word back, at the line start") << int(QKeySequence::DeleteStartOfWord) << TextPos{2, 0} << TextPos{1, 7}
-                                                         << QStringLiteral("one two  three four\nlast line\n");
-    QTest::newRow("delete word on, at the line end") << int(QKeySequence::DeleteEndOfWord) << TextPos{1, 7} << TextPos{1, 7}
-                                                     << QStringLiteral("one two  three four\nlast line\n");
+    QTest::newRow("next word, inside the last word")
+        << int(QKeySequence::MoveToNextWord) << TextPos{1, 5} << TextPos{1, 7} << untouched;
+    QTest::newRow("next word, at the line end")
+        << int(QKeySequence::MoveToNextWord) << TextPos{1, 7} << TextPos{2, 0} << untouched;
+    QTest::newRow("previous word, at the line start")
+        << int(QKeySequence::MoveToPreviousWord) << TextPos{2, 0} << TextPos{1, 7} << untouched;
+    QTest::newRow("previous word, in the indentation")
+        << int(QKeySequence::MoveToPreviousWord) << TextPos{2, 1} << TextPos{2, 0} << untouched;
+    QTest::newRow("delete word back, at the line start")
+        << int(QKeySequence::DeleteStartOfWord) << TextPos{2, 0} << TextPos{1, 7}
+        << QStringLiteral("one two  three four\nlast line\n");
+    QTest::newRow("delete word on, at the line end")
+        << int(QKeySequence::DeleteEndOfWord) << TextPos{1, 7} << TextPos{1, 7}
+        << QStringLiteral("one two  three four\nlast line\n");
     QTest::newRow("delete to line end") << int(QKeySequence::DeleteEndOfLine) << TextPos{1, 3} << TextPos{1, 3}
                                         << QStringLiteral("one\n  three four\n");
 }
@@ -657,9 +693,10 @@ void TestTextArea::a_double_click_on_an_empty_line_takes_no_word()
 void TestTextArea::an_edit_leaves_the_screen_as_a_full_repaint_would_data()
 {
     QTest::addColumn<TextPos>("at");
-    QTest::addColumn<QString>("keys");  // "\b" is Backspace, "\n" is Enter
+    QTest::addColumn<QString>("keys"); // "\b" is Backspace, "\n" is Enter
     QTest::newRow("a letter") << TextPos{3, 4} << QStringLiteral("W");
-    QTest::newRow("letters that wrap the line") << TextPos{3, 4} << QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    QTest::newRow("letters that wrap the line")
+        << TextPos{3, 4} << QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
     QTest::newRow("joining two lines") << TextPos{4, 0} << QStringLiteral("\b");
     QTest::newRow("splitting a line") << TextPos{3, 4} << QStringLiteral("\n");
 }

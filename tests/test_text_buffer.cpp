@@ -72,7 +72,7 @@ void TestTextBuffer::spans_read_both_sides_of_the_gap()
 {
     TextBuffer buffer;
     buffer.replace(0, 0, "hello world");
-    buffer.replace(5, 0, ",");  // the gap now stands after the comma
+    buffer.replace(5, 0, ","); // the gap now stands after the comma
     const auto [before, after] = buffer.spans(2, 9);
     QCOMPARE(before.toByteArray() + after.toByteArray(), QByteArray("llo, wo"));
     QCOMPARE(before, "llo,");

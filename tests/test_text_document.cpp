@@ -57,7 +57,7 @@ void TestTextDocument::places_convert_both_ways()
     QCOMPARE(doc.char_count(), text.toUcs4().size() + 1);
     qsizetype characters = 0;
     // Walked forward, then backward, so that the remembered places are crossed both ways.
-    std::vector<std::pair<qsizetype, qsizetype>> places;  // UTF-16 offset, byte offset
+    std::vector<std::pair<qsizetype, qsizetype>> places; // UTF-16 offset, byte offset
     for (qsizetype at = 0; at <= text.size(); ++at) {
         if (at > 0 && text.at(at - 1).isHighSurrogate() && at < text.size() && text.at(at).isLowSurrogate())
             continue;
@@ -83,14 +83,21 @@ void TestTextDocument::follows_a_plain_string_through_random_edits()
 {
     QRandomGenerator random(1215);
     TextDocument doc;
-    const QString pieces[] = {QStringLiteral("mot"), QStringLiteral(" "), QStringLiteral("\n"),
-                              QStringLiteral("\u00A0"), QStringLiteral("l'\u00e9t\u00e9"), QStringLiteral("\u200B"),
-                              QStringLiteral("\U0001F600"), QStringLiteral("a b\nc"), QStringLiteral("\t-\t")};
-    std::vector<QString> states{QString()};  // the text after each step, for undo and redo
+    const QString pieces[] = {QStringLiteral("mot"),
+                              QStringLiteral(" "),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\u00A0"),
+                              QStringLiteral("l'\u00e9t\u00e9"),
+                              QStringLiteral("\u200B"),
+                              QStringLiteral("\U0001F600"),
+                              QStringLiteral("a b\nc"),
+                              QStringLiteral("\t-\t")};
+    std::vector<QString> states{QString()}; // the text after each step, for undo and redo
     size_t current = 0;
     for (int i = 0; i < 3000; ++i) {
         const qsizetype characters = doc.char_count() - 1;
-        const qsizetype from = doc.offset_of_char(static_cast<qsizetype>(random.bounded(static_cast<quint32>(characters + 1))));
+        const qsizetype from =
+            doc.offset_of_char(static_cast<qsizetype>(random.bounded(static_cast<quint32>(characters + 1))));
         const auto choice = random.bounded(6);
         if (choice <= 2) {
             qsizetype to = from;
@@ -223,11 +230,22 @@ void TestTextDocument::every_change_is_announced_with_what_went()
 void TestTextDocument::words_are_counted_as_a_reader_would()
 {
     QRandomGenerator random(16);
-    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("mot"), QStringLiteral(" "), QStringLiteral("\n"),
-                              QStringLiteral("\t"), QStringLiteral("\u00a0"), QStringLiteral("\u0085"),
-                              QStringLiteral("\u2028"), QStringLiteral("\u3000"), QStringLiteral("\u2009"),
-                              QStringLiteral("\u1680"), QStringLiteral("\u2019"), QStringLiteral("\u00e9t\u00e9"),
-                              QStringLiteral("\u200b"), QStringLiteral("\U0001F600"), QStringLiteral("\u001f")};
+    const QString pieces[] = {QStringLiteral("a"),
+                              QStringLiteral("mot"),
+                              QStringLiteral(" "),
+                              QStringLiteral("\n"),
+                              QStringLiteral("\t"),
+                              QStringLiteral("\u00a0"),
+                              QStringLiteral("\u0085"),
+                              QStringLiteral("\u2028"),
+                              QStringLiteral("\u3000"),
+                              QStringLiteral("\u2009"),
+                              QStringLiteral("\u1680"),
+                              QStringLiteral("\u2019"),
+                              QStringLiteral("\u00e9t\u00e9"),
+                              QStringLiteral("\u200b"),
+                              QStringLiteral("\U0001F600"),
+                              QStringLiteral("\u001f")};
     for (int round = 0; round < 4000; ++round) {
         QString text;
         for (quint32 k = random.bounded(60u); k > 0; --k)

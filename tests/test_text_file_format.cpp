@@ -17,7 +17,6 @@ Q_DECLARE_METATYPE(LineEnding)
 
 namespace {
 
-
 QByteArray hex(const char *spaced_hex)
 {
     return QByteArray::fromHex(spaced_hex);
@@ -35,8 +34,7 @@ QString incomplete_at(qsizetype offset)
 
 // Independent reading of the well-formed byte sequences table of the Unicode standard,
 // one code point at a time.
-struct SequenceForm
-{
+struct SequenceForm {
     unsigned lead_first;
     unsigned lead_last;
     int length;
@@ -45,19 +43,12 @@ struct SequenceForm
 };
 
 constexpr SequenceForm sequence_forms[] = {
-    {0x00, 0x7F, 1, 0, 0},
-    {0xC2, 0xDF, 2, 0x80, 0xBF},
-    {0xE0, 0xE0, 3, 0xA0, 0xBF},
-    {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F},
-    {0xEE, 0xEF, 3, 0x80, 0xBF},
-    {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF},
-    {0xF4, 0xF4, 4, 0x80, 0x8F},
+    {0x00, 0x7F, 1, 0, 0},       {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
 
-struct ReferenceReading
-{
+struct ReferenceReading {
     bool ok = true;
     qsizetype bad_offset = -1;
     bool incomplete = false;
@@ -151,8 +142,8 @@ uint random_scalar_value(QRandomGenerator &rng)
     case 2:
         return rng.bounded(0x10000u, 0x110000u);
     default: {
-        const uint notable[] = {0x00, 0x7F, 0xA0, 0x7FF, 0x800, 0xD7FF, 0xE000, 0x2028, 0x2029,
-                                0xFEFF, 0xFDD0, 0xFFFC, 0xFFFE, 0xFFFF, 0x10000, 0x10FFFF};
+        const uint notable[] = {0x00,   0x7F,   0xA0,   0x7FF,  0x800,  0xD7FF, 0xE000,  0x2028,
+                                0x2029, 0xFEFF, 0xFDD0, 0xFFFC, 0xFFFE, 0xFFFF, 0x10000, 0x10FFFF};
         return notable[rng.bounded(static_cast<quint32>(std::size(notable)))];
     }
     }
@@ -204,8 +195,7 @@ QByteArray random_sample(QRandomGenerator &rng)
 
 } // namespace
 
-class TestTextFileFormat : public QObject
-{
+class TestTextFileFormat : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -238,9 +228,8 @@ void TestTextFileFormat::decodes_exactly_data()
     QTest::newRow("cr cr lf") << "a\r\r\nb"_ba << from_code_points(U"a\n\nb");
     QTest::newRow("lf cr") << "a\n\rb"_ba << from_code_points(U"a\n\nb");
     QTest::newRow("mixed line ends") << "1\n2\r\n3\r4\r\n\r\n\n"_ba << from_code_points(U"1\n2\n3\n4\n\n\n");
-    QTest::newRow("crlf across eight-byte blocks")
-        << run7 + "\r\n" + run20 + "\r" + run7 + "\r\n"
-        << QString::fromLatin1(run7 + "\n" + run20 + "\n" + run7 + "\n");
+    QTest::newRow("crlf across eight-byte blocks") << run7 + "\r\n" + run20 + "\r" + run7 + "\r\n"
+                                                   << QString::fromLatin1(run7 + "\n" + run20 + "\n" + run7 + "\n");
     QTest::newRow("bom kept") << hex("EF BB BF 61") << from_code_points(U"\uFEFFa");
     QTest::newRow("bom in the middle") << hex("61 EF BB BF 62") << from_code_points(U"a\uFEFFb");
     QTest::newRow("nbsp") << hex("61 C2 A0 62") << from_code_points(U"a\u00A0b");
@@ -251,15 +240,12 @@ void TestTextFileFormat::decodes_exactly_data()
     QTest::newRow("noncharacters") << hex("EF B7 90 EF BF BE EF BF BF") << from_code_points(U"\uFDD0\uFFFE\uFFFF");
     QTest::newRow("object replacement") << hex("EF BF BC") << from_code_points(U"\uFFFC");
     QTest::newRow("four-byte characters")
-        << hex("F0 9F 98 80 0A F0 90 80 80 F4 8F BF BF")
-        << from_code_points(U"\U0001F600\n\U00010000\U0010FFFF");
-    QTest::newRow("range edges")
-        << hex("C2 80 DF BF E0 A0 80 ED 9F BF EE 80 80")
-        << from_code_points(U"\u0080\u07FF\u0800\uD7FF\uE000");
+        << hex("F0 9F 98 80 0A F0 90 80 80 F4 8F BF BF") << from_code_points(U"\U0001F600\n\U00010000\U0010FFFF");
+    QTest::newRow("range edges") << hex("C2 80 DF BF E0 A0 80 ED 9F BF EE 80 80")
+                                 << from_code_points(U"\u0080\u07FF\u0800\uD7FF\uE000");
     QTest::newRow("ascii around multibyte")
         << run20 + hex("C3 A9") + run20 + hex("E2 82 AC") + run7
-        << QString::fromLatin1(run20) + u'\u00E9' + QString::fromLatin1(run20) + u'\u20AC'
-               + QString::fromLatin1(run7);
+        << QString::fromLatin1(run20) + u'\u00E9' + QString::fromLatin1(run20) + u'\u20AC' + QString::fromLatin1(run7);
 }
 
 void TestTextFileFormat::decodes_exactly()
@@ -324,13 +310,10 @@ void TestTextFileFormat::round_trips_data()
     QTest::newRow("cr cr lf, crlf") << "a\r\r\nb"_ba << LineEnding::CrLf << "a\r\n\r\nb\r\n"_ba;
     QTest::newRow("lone cr, lf") << "a\rb\r"_ba << LineEnding::Lf << "a\nb\n\n"_ba;
     QTest::newRow("unusual characters, lf")
-        << hex("EF BB BF 00 C2 A0 E2 80 A8 E2 80 A9 EF B7 90 EF BF BC F0 9F 98 80 0D")
-        << LineEnding::Lf
+        << hex("EF BB BF 00 C2 A0 E2 80 A8 E2 80 A9 EF B7 90 EF BF BC F0 9F 98 80 0D") << LineEnding::Lf
         << hex("EF BB BF 00 C2 A0 E2 80 A8 E2 80 A9 EF B7 90 EF BF BC F0 9F 98 80 0A 0A");
-    QTest::newRow("unusual characters, crlf")
-        << hex("EF BB BF 61 0A F4 8F BF BF 0A EF BF BF")
-        << LineEnding::CrLf
-        << hex("EF BB BF 61 0D 0A F4 8F BF BF 0D 0A EF BF BF 0D 0A");
+    QTest::newRow("unusual characters, crlf") << hex("EF BB BF 61 0A F4 8F BF BF 0A EF BF BF") << LineEnding::CrLf
+                                              << hex("EF BB BF 61 0D 0A F4 8F BF BF 0D 0A EF BF BF 0D 0A");
 }
 
 void TestTextFileFormat::round_trips()
@@ -346,7 +329,7 @@ void TestTextFileFormat::round_trips()
 
 void TestTextFileFormat::encodes_text_data()
 {
-    QTest::addColumn<QByteArray>("text");  // the document's UTF-8
+    QTest::addColumn<QByteArray>("text"); // the document's UTF-8
     QTest::addColumn<LineEnding>("ending");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -355,10 +338,9 @@ void TestTextFileFormat::encodes_text_data()
     QTest::newRow("lone cr kept, crlf") << "a\rb\n"_ba << LineEnding::CrLf << hex("61 0D 62 0D 0A");
     // A lone surrogate, kept by the document in its three-byte form, has no UTF-8 form.
     QTest::newRow("lone high surrogate") << hex("ED A0 BD 61") << LineEnding::Lf << hex("EF BF BD 61");
-    QTest::newRow("surrogates reversed") << hex("ED B8 80 ED A0 BD") << LineEnding::CrLf
-                                         << hex("EF BF BD EF BF BD");
-    QTest::newRow("hangul beside a lone surrogate") << hex("ED 9F BF 0A ED BF BF") << LineEnding::CrLf
-                                                     << hex("ED 9F BF 0D 0A EF BF BD");
+    QTest::newRow("surrogates reversed") << hex("ED B8 80 ED A0 BD") << LineEnding::CrLf << hex("EF BF BD EF BF BD");
+    QTest::newRow("hangul beside a lone surrogate")
+        << hex("ED 9F BF 0A ED BF BF") << LineEnding::CrLf << hex("ED 9F BF 0D 0A EF BF BD");
     // Long runs go sixteen units at a time: what stops a run must be found at every place.
     const QString run = u"abcdefghijklmnopqrstuvwxyz"_s;
     for (const qsizetype at : {qsizetype(0), qsizetype(7), qsizetype(15), qsizetype(16), qsizetype(25)}) {
@@ -388,8 +370,8 @@ void TestTextFileFormat::encodes_text()
 
 void TestTextFileFormat::big_inputs_agree_with_reference_data()
 {
-    QTest::addColumn<qsizetype>("bad_at");  // where a stray 0xFF goes, or -1
-    QTest::addColumn<qsizetype>("shift");   // bytes added in front, to move the middle
+    QTest::addColumn<qsizetype>("bad_at"); // where a stray 0xFF goes, or -1
+    QTest::addColumn<qsizetype>("shift");  // bytes added in front, to move the middle
     QTest::newRow("valid") << qsizetype(-1) << qsizetype(0);
     QTest::newRow("valid, middle moved by one") << qsizetype(-1) << qsizetype(1);
     QTest::newRow("valid, middle moved by two") << qsizetype(-1) << qsizetype(2);
@@ -446,8 +428,7 @@ void TestTextFileFormat::agrees_with_reference_on_generated_bytes()
         QByteArray unified = bytes;
         unified.replace("\r\n", "\n").replace('\r', '\n');
         QVERIFY2(TextFileFormat::encode(result.text + '\n', LineEnding::Lf) == unified + '\n', shown.constData());
-        QVERIFY2(TextFileFormat::decode(TextFileFormat::encode(result.text, LineEnding::CrLf)).text
-                     == result.text,
+        QVERIFY2(TextFileFormat::decode(TextFileFormat::encode(result.text, LineEnding::CrLf)).text == result.text,
                  shown.constData());
     }
     // The generator must exercise both outcomes for the comparison to mean anything.

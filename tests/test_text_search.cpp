@@ -19,7 +19,7 @@ void TestTextSearch::finds_like_index_of_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<qsizetype>("from");
-    QTest::addColumn<qsizetype>("found");  // in bytes of UTF-8
+    QTest::addColumn<qsizetype>("found"); // in bytes of UTF-8
 
     const QString run = u"abcdefghijklmnopqrstuvwxyz0123456789"_s;
     QTest::newRow("one character") << run << u"q"_s << qsizetype{0} << qsizetype{16};

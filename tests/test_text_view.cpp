@@ -202,7 +202,8 @@ void TestTextView::a_long_line_is_laid_out_in_pieces_that_read_as_one()
         area->set_insert(TextPos{1, static_cast<int>(column)});
         const QRect caret = TextAreaProbe::cursor_rect(*area);
         QVERIFY(inside_view(*area, caret));
-        QCOMPARE(area->offset_at(QPointF(caret.left() + 0.5, caret.center().y())), area->offset_of(TextPos{1, static_cast<int>(column)}));
+        QCOMPARE(area->offset_at(QPointF(caret.left() + 0.5, caret.center().y())),
+                 area->offset_of(TextPos{1, static_cast<int>(column)}));
         // Right and Left go a character at a time, over the seams as well.
         QTest::keyClick(area, Qt::Key_Right);
         QCOMPARE(area->insert_position(), (TextPos{1, static_cast<int>(column) + 1}));
@@ -310,7 +311,8 @@ void TestTextView::dropped_files_are_announced_not_typed()
     QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(area->viewport(), &drop);
     QCOMPARE(dropped.count(), 1);
-    QCOMPARE(dropped.first().first().value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/lettre.txt"))});
+    QCOMPARE(dropped.first().first().value<QList<QUrl>>(),
+             QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/lettre.txt"))});
     QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("texte"));
     QCOMPARE(TextAreaProbe::history(*area).undo_depth(), size_t(1));
     delete mime;

@@ -79,8 +79,7 @@ private:
 
 Q_DECLARE_METATYPE(Looks)
 
-class TestTheme : public QObject
-{
+class TestTheme : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -126,7 +125,7 @@ void TestTheme::cleanup()
 void TestTheme::set_theme(const QString &theme)
 {
     if (theme.isNull())
-        return;  // the theme of the start-up
+        return; // the theme of the start-up
     editor->settings.theme = theme;
     editor->apply_theme();
 }
@@ -142,14 +141,15 @@ Looks TestTheme::shown_looks() const
     const TextArea::Colours &c = editor->text->colours();
     editor->status->ensurePolished();
     const QPalette status = editor->status->palette();
-    return Looks{c.background,
-                 c.foreground,
-                 TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background.value_or(QString()),
-                 c.select_background,
-                 c.select_foreground,
-                 c.insertion,
-                 status.color(editor->status->backgroundRole()).name(),
-                 status.color(editor->status->foregroundRole()).name()};
+    return Looks{
+        c.background,
+        c.foreground,
+        TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background.value_or(QString()),
+        c.select_background,
+        c.select_foreground,
+        c.insertion,
+        status.color(editor->status->backgroundRole()).name(),
+        status.color(editor->status->foregroundRole()).name()};
 }
 
 void TestTheme::compare(const Looks &actual, const Looks &expected)
@@ -296,10 +296,10 @@ void TestTheme::scrollbar_colours_data()
     // A height of 0 stands for the bar as the window lays it out.
     QTest::newRow("start-up") << QString() << 0 << QStringLiteral("#f0f0f0") << QStringLiteral("#c1c1c1");
     for (const int height : {0, 400, 40, 20, 6}) {
-        QTest::addRow("light, %d", height) << QStringLiteral("light") << height << QStringLiteral("#f0f0f0")
-                                           << QStringLiteral("#c1c1c1");
-        QTest::addRow("dark, %d", height) << QStringLiteral("dark") << height << QStringLiteral("#2b2b2b")
-                                          << QStringLiteral("#686868");
+        QTest::addRow("light, %d", height)
+            << QStringLiteral("light") << height << QStringLiteral("#f0f0f0") << QStringLiteral("#c1c1c1");
+        QTest::addRow("dark, %d", height)
+            << QStringLiteral("dark") << height << QStringLiteral("#2b2b2b") << QStringLiteral("#686868");
     }
 }
 

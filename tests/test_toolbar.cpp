@@ -1,7 +1,7 @@
 #include "app/text_editor.h"
+#include "app/toolbar.h"
 #include "support/scripted_dialogs.h"
 #include "support/text_area_probe.h"
-#include "app/toolbar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -14,8 +14,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-class TestToolbar : public QObject
-{
+class TestToolbar : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -128,11 +127,19 @@ void TestToolbar::button_texts_in_order()
             texts.append(b->text());
     }
     const QStringList expected{
-        QStringLiteral("B"), QStringLiteral("I"), QStringLiteral("U"),
-        QString(QChar(0x2190)), QString(QChar(0x2194)), QString(QChar(0x2192)), QString(QChar(0x2261)),
-        QStringLiteral("Couleur"), QStringLiteral("abc") + QChar(0x0336),
-        QStringLiteral("x") + QChar(0x00B2), QStringLiteral("x") + QChar(0x2082),
-        QStringLiteral("H"), QStringLiteral("Trouver"),
+        QStringLiteral("B"),
+        QStringLiteral("I"),
+        QStringLiteral("U"),
+        QString(QChar(0x2190)),
+        QString(QChar(0x2194)),
+        QString(QChar(0x2192)),
+        QString(QChar(0x2261)),
+        QStringLiteral("Couleur"),
+        QStringLiteral("abc") + QChar(0x0336),
+        QStringLiteral("x") + QChar(0x00B2),
+        QStringLiteral("x") + QChar(0x2082),
+        QStringLiteral("H"),
+        QStringLiteral("Trouver"),
     };
     QCOMPARE(texts, expected);
     QCOMPARE(editor->bold_btn, button(QStringLiteral("B")));
@@ -180,8 +187,8 @@ void TestToolbar::font_list_plain_names()
     QFETCH(int, foundries);
 
     const QStringList installed = QFontDatabase::families();
-    const QStringList tagged = installed.filter(QRegularExpression(
-        QStringLiteral("^%1( \\[.*\\])?$").arg(QRegularExpression::escape(family))));
+    const QStringList tagged = installed.filter(
+        QRegularExpression(QStringLiteral("^%1( \\[.*\\])?$").arg(QRegularExpression::escape(family))));
     // fonts-urw-base35 and fonts-dejavu-core are among the test dependencies.
     QVERIFY2(tagged.size() == foundries, qPrintable(QStringLiteral("installed: ") + tagged.join(QStringLiteral(", "))));
 
@@ -215,7 +222,7 @@ void TestToolbar::typing_in_field_applies_nothing_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("then");  // "", "enter" or "leave"
+    QTest::addColumn<QString>("then"); // "", "enter" or "leave"
     for (const char *then : {"", "enter", "leave"}) {
         const QString t = QString::fromLatin1(then);
         const QByteArray suffix = *then ? QByteArray(", then ") + then : QByteArray();
@@ -320,8 +327,8 @@ void TestToolbar::wheel_and_arrows_apply_nothing()
     const QString shown = field->currentText();
     if (input == u"wheel") {
         const QPoint centre = field->rect().center();
-        QWheelEvent wheel(centre, field->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(centre, field->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(field, &wheel);
     } else {
         QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
@@ -349,7 +356,8 @@ void TestToolbar::button_click_keeps_focus_and_selection()
 
     QTest::mouseClick(editor->bold_btn, Qt::LeftButton);
 
-    QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("bold")), (std::vector<TagTable::Range>{{4, 7}}));
+    QCOMPARE(TextAreaProbe::tag_table(*editor->text).ranges(QStringLiteral("bold")),
+             (std::vector<TagTable::Range>{{4, 7}}));
     QVERIFY(editor->text->hasFocus());
     QCOMPARE(editor->text->selection_range(), (TextArea::Selection{TextPos{1, 4}, TextPos{1, 7}}));
 }
@@ -376,8 +384,7 @@ void TestToolbar::narrow_window_squeezes_last_control()
     for (QWidget *w : laid_out()) {
         if (w == find || !w->isVisible() || w->width() == 0)
             continue;
-        QVERIFY2(w->geometry().top() >= 0 && w->geometry().bottom() < toolbar->height(),
-                 qPrintable(w->objectName()));
+        QVERIFY2(w->geometry().top() >= 0 && w->geometry().bottom() < toolbar->height(), qPrintable(w->objectName()));
         QVERIFY(w->x() >= right);
         right = w->geometry().right();
     }

@@ -38,11 +38,13 @@ void AppStyle::create_style()
         // A missing font is no reason to stop the start-up.
     }
     try {
-        styles.configure(QStringLiteral("toolbar.frame"), QStringLiteral("background-color"), QStringLiteral("#f5f5f5"));
+        styles.configure(QStringLiteral("toolbar.frame"), QStringLiteral("background-color"),
+                         QStringLiteral("#f5f5f5"));
         styles.configure(QStringLiteral("tool.button"), QStringLiteral("border"), QStringLiteral("none"));
         styles.configure(QStringLiteral("tool.button"), QStringLiteral("padding"), QStringLiteral("4px 6px"));
         styles.configure(QStringLiteral("tool.button"), QStringLiteral("background-color"), QStringLiteral("#f5f5f5"));
-        styles.map(QStringLiteral("tool.button"), QStringLiteral("hover"), QStringLiteral("background-color"), QStringLiteral("#e6e6e6"));
+        styles.map(QStringLiteral("tool.button"), QStringLiteral("hover"), QStringLiteral("background-color"),
+                   QStringLiteral("#e6e6e6"));
         styles.configure(QStringLiteral("status.label"), QStringLiteral("padding"), QStringLiteral("2px 6px"));
         publish();
     } catch (...) {
@@ -68,7 +70,8 @@ void AppStyle::apply_theme(TextEditor &editor)
         styles.configure(QStringLiteral("label"), QStringLiteral("color"), checked_colour(p.fg));
         styles.configure(QStringLiteral("button"), QStringLiteral("background-color"), p.bg);
         styles.configure(QStringLiteral("button"), QStringLiteral("color"), p.fg);
-        styles.configure(QStringLiteral("button"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
+        styles.configure(QStringLiteral("button"), QStringLiteral("border"),
+                         QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
         styles.configure(QStringLiteral("button"), QStringLiteral("padding"), QStringLiteral("4px 12px"));
         // The toolbar keeps its start-up look in the light theme; in the dark one it darkens
         // too, or the buttons' light text would vanish on a light background.
@@ -78,8 +81,10 @@ void AppStyle::apply_theme(TextEditor &editor)
         styles.configure(QStringLiteral("tool.button"), QStringLiteral("background-color"), strip);
         styles.map(QStringLiteral("tool.button"), QStringLiteral("hover"), QStringLiteral("background-color"),
                    dark ? QStringLiteral("#3c3c3c") : QStringLiteral("#e6e6e6"));
-        styles.configure(QStringLiteral("text_area.frame"), QStringLiteral("background-color"), checked_colour(p.frame_bg));
-        styles.configure(QStringLiteral("text_area.frame"), QStringLiteral("border"), QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
+        styles.configure(QStringLiteral("text_area.frame"), QStringLiteral("background-color"),
+                         checked_colour(p.frame_bg));
+        styles.configure(QStringLiteral("text_area.frame"), QStringLiteral("border"),
+                         QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
         publish();
 
         // Background, border and trough in one colour, the arrows in the other.

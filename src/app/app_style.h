@@ -12,7 +12,6 @@ public:
     // Never lets a failure out: it is written as one line on standard output.
     void apply_theme(TextEditor &editor);
 
-
 private:
     void publish();
 

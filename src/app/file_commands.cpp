@@ -36,9 +36,7 @@ const QString error_title = QStringLiteral("Erreur");
 
 } // namespace
 
-FileCommands::FileCommands(TextEditor &owner) : editor(owner)
-{
-}
+FileCommands::FileCommands(TextEditor &owner) : editor(owner) {}
 
 void FileCommands::declare_unmodified()
 {
@@ -54,9 +52,9 @@ bool FileCommands::maybe_save()
     const Running command(running);
     if (!editor.is_modified)
         return true;
-    const Dialogs::Answer answer = editor.dialogs().ask_yes_no_cancel(
-        &editor, QStringLiteral("Enregistrer ?"),
-        QStringLiteral("Le document a été modifié. Voulez-vous enregistrer ?"));
+    const Dialogs::Answer answer =
+        editor.dialogs().ask_yes_no_cancel(&editor, QStringLiteral("Enregistrer ?"),
+                                           QStringLiteral("Le document a été modifié. Voulez-vous enregistrer ?"));
     switch (answer) {
     case Dialogs::Answer::Cancel:
         return false;

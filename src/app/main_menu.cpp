@@ -40,7 +40,8 @@ QMenuBar *MainMenu::build(TextEditor &editor)
     edit->addAction(entry(QStringLiteral("Copier"), QStringLiteral("Ctrl+C")), e, [e] { e->text->edit_copy(); });
     edit->addAction(entry(QStringLiteral("Coller"), QStringLiteral("Ctrl+V")), e, [e] { e->text->edit_paste(); });
     edit->addSeparator();
-    edit->addAction(entry(QStringLiteral("Trouver / Remplacer"), QStringLiteral("Ctrl+F")), e, [e] { e->find_replace(); });
+    edit->addAction(entry(QStringLiteral("Trouver / Remplacer"), QStringLiteral("Ctrl+F")), e,
+                    [e] { e->find_replace(); });
 
     QMenu *help = bar->addMenu(QStringLiteral("Aide"));
     help->addAction(entry(QStringLiteral("Aide...")), e, [e] { e->open_help(); });

@@ -1,18 +1,18 @@
 #include "app/text_editor.h"
 
+#include "app/app_style.h"
 #include "app/file_commands.h"
+#include "app/main_menu.h"
+#include "app/toolbar.h"
 #include "formatting/formatter.h"
 #include "search/find_replace_dialog.h"
 #include "ui/accessibility.h"
-#include "app/app_style.h"
 #include "ui/document_scroll_bar.h"
 #include "ui/help_window.h"
-#include "app/main_menu.h"
 #include "ui/qt_dialogs.h"
 #include "ui/settings_dialog.h"
 #include "ui/status_line.h"
 #include "ui/style_registry.h"
-#include "app/toolbar.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -55,8 +55,7 @@ void set_style_name(QWidget *widget, const char *style)
 } // namespace
 
 TextEditor::TextEditor(std::unique_ptr<Dialogs> dialogs)
-    : dialog_seam(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
-      style(std::make_unique<AppStyle>()),
+    : dialog_seam(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()), style(std::make_unique<AppStyle>()),
       files(std::make_unique<FileCommands>(*this))
 {
     setWindowTitle(QStringLiteral("Velmor"));
@@ -84,8 +83,8 @@ TextEditor::~TextEditor()
 {
     // Closing the window takes the focus from the text area: no handler may run on a
     // half-destroyed editor.
-    for (const auto event : {TextArea::Event::Modified, TextArea::Event::KeyRelease,
-                             TextArea::Event::ButtonRelease, TextArea::Event::FocusOut})
+    for (const auto event : {TextArea::Event::Modified, TextArea::Event::KeyRelease, TextArea::Event::ButtonRelease,
+                             TextArea::Event::FocusOut})
         text->unbind(event);
 }
 
@@ -161,8 +160,7 @@ void TextEditor::_create_text_widget()
     text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
     // One document at a time: the first file dropped opens; addresses of anything else do nothing.
     connect(text, &TextArea::files_dropped, this, [this](const QList<QUrl> &urls) {
-        const auto file = std::find_if(urls.begin(), urls.end(),
-                                       [](const QUrl &url) { return url.isLocalFile(); });
+        const auto file = std::find_if(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
         if (file != urls.end())
             open_dropped(file->toLocalFile());
     });
@@ -250,28 +248,76 @@ std::optional<TextArea::Selection> TextEditor::_get_selection() const
 
 // ---- commands --------------------------------------------------------------------------
 
-void TextEditor::new_file() { files->new_file(); }
-void TextEditor::open_file() { files->open_file(); }
-void TextEditor::open_dropped(const QString &path) { files->open_dropped(path); }
-void TextEditor::save_file() { files->save_file(); }
-void TextEditor::save_as() { files->save_as(); }
-void TextEditor::on_quit() { files->on_quit(); }
-bool TextEditor::_maybe_save() { return files->maybe_save(); }
+void TextEditor::new_file()
+{
+    files->new_file();
+}
+void TextEditor::open_file()
+{
+    files->open_file();
+}
+void TextEditor::open_dropped(const QString &path)
+{
+    files->open_dropped(path);
+}
+void TextEditor::save_file()
+{
+    files->save_file();
+}
+void TextEditor::save_as()
+{
+    files->save_as();
+}
+void TextEditor::on_quit()
+{
+    files->on_quit();
+}
+bool TextEditor::_maybe_save()
+{
+    return files->maybe_save();
+}
 
 void TextEditor::_autosave_on_focusout()
 {
     files->autosave();
 }
 
-void TextEditor::toggle_bold() { formatter->toggle_bold(); }
-void TextEditor::toggle_italic() { formatter->toggle_italic(); }
-void TextEditor::toggle_underline() { formatter->toggle_underline(); }
-void TextEditor::toggle_strikethrough() { formatter->toggle_strikethrough(); }
-void TextEditor::set_script(const QString &script_type) { formatter->set_script(script_type); }
-void TextEditor::choose_color() { formatter->choose_color(); }
-void TextEditor::toggle_highlight() { formatter->toggle_highlight(); }
-void TextEditor::apply_font() { formatter->apply_font(current_font, current_size); }
-void TextEditor::set_alignment(const QString &align) { formatter->set_alignment(align); }
+void TextEditor::toggle_bold()
+{
+    formatter->toggle_bold();
+}
+void TextEditor::toggle_italic()
+{
+    formatter->toggle_italic();
+}
+void TextEditor::toggle_underline()
+{
+    formatter->toggle_underline();
+}
+void TextEditor::toggle_strikethrough()
+{
+    formatter->toggle_strikethrough();
+}
+void TextEditor::set_script(const QString &script_type)
+{
+    formatter->set_script(script_type);
+}
+void TextEditor::choose_color()
+{
+    formatter->choose_color();
+}
+void TextEditor::toggle_highlight()
+{
+    formatter->toggle_highlight();
+}
+void TextEditor::apply_font()
+{
+    formatter->apply_font(current_font, current_size);
+}
+void TextEditor::set_alignment(const QString &align)
+{
+    formatter->set_alignment(align);
+}
 
 void TextEditor::find_replace()
 {
@@ -280,7 +326,9 @@ void TextEditor::find_replace()
 
 void TextEditor::open_settings()
 {
-    (new SettingsDialog(settings, [this](const Settings &chosen) { save_settings(chosen); }, this))->show();
+    (new SettingsDialog(
+         settings, [this](const Settings &chosen) { save_settings(chosen); }, this))
+        ->show();
 }
 
 void TextEditor::open_help()

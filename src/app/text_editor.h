@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/settings.h"
 #include "document/view/text_area.h"
 #include "ui/dialogs.h"
+#include "ui/settings.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -80,9 +80,8 @@ QStringList Toolbar::font_list()
         if (!is_generic_alias(name))
             families.append(name);
     }
-    std::sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
-        return a.toUcs4() < b.toUcs4();
-    });
+    std::sort(families.begin(), families.end(),
+              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     families.erase(std::unique(families.begin(), families.end()), families.end());
     return families;
 }
@@ -117,8 +116,7 @@ Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(ow
     };
 
     editor.bold_btn = command(button(QStringLiteral("B"), QStringLiteral("Gras"), 3), &TextEditor::toggle_bold);
-    editor.italic_btn =
-        command(button(QStringLiteral("I"), QStringLiteral("Italique"), 3), &TextEditor::toggle_italic);
+    editor.italic_btn = command(button(QStringLiteral("I"), QStringLiteral("Italique"), 3), &TextEditor::toggle_italic);
     editor.underline_btn =
         command(button(QStringLiteral("U"), QStringLiteral("Soulign\u00e9"), 3), &TextEditor::toggle_underline);
     row->add(editor.bold_btn, Side::Left, 4);
@@ -126,12 +124,12 @@ Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(ow
     row->add(editor.underline_btn, Side::Left, 4);
     row->add(separator(this), Side::Left, 6, true);
 
-    editor.align_left_btn = align(button(QStringLiteral("\u2190"), QStringLiteral("Aligner \u00e0 gauche"), 3),
-                                  QStringLiteral("left"));
+    editor.align_left_btn =
+        align(button(QStringLiteral("\u2190"), QStringLiteral("Aligner \u00e0 gauche"), 3), QStringLiteral("left"));
     editor.align_center_btn =
         align(button(QStringLiteral("\u2194"), QStringLiteral("Centrer"), 3), QStringLiteral("center"));
-    editor.align_right_btn = align(button(QStringLiteral("\u2192"), QStringLiteral("Aligner \u00e0 droite"), 3),
-                                   QStringLiteral("right"));
+    editor.align_right_btn =
+        align(button(QStringLiteral("\u2192"), QStringLiteral("Aligner \u00e0 droite"), 3), QStringLiteral("right"));
     editor.align_justify_btn =
         align(button(QStringLiteral("\u2261"), QStringLiteral("Justifier"), 3), QStringLiteral("justify"));
     row->add(editor.align_left_btn, Side::Left, 3);
@@ -148,9 +146,9 @@ Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(ow
                                  QStringLiteral("Taille de la police de base, en points"));
     row->add(editor.font_box, Side::Left, 8);
     row->add(editor.size_box, Side::Left, 4);
-    row->add(command(button(QStringLiteral("Couleur"), QStringLiteral("Couleur du texte"), 0),
-                     &TextEditor::choose_color),
-             Side::Left, 6);
+    row->add(
+        command(button(QStringLiteral("Couleur"), QStringLiteral("Couleur du texte"), 0), &TextEditor::choose_color),
+        Side::Left, 6);
     row->add(separator(this), Side::Left, 6, true);
 
     row->add(command(button(QStringLiteral("abc\u0336"), QStringLiteral("Barr\u00e9"), 0),
@@ -158,13 +156,13 @@ Toolbar::Toolbar(TextEditor &owner, QWidget *parent) : QFrame(parent), editor(ow
              Side::Left, 4);
     row->add(script(button(QStringLiteral("x\u00B2"), QStringLiteral("Exposant"), 0), QStringLiteral("super")),
              Side::Left, 4);
-    row->add(script(button(QStringLiteral("x\u2082"), QStringLiteral("Indice"), 0), QStringLiteral("sub")),
-             Side::Left, 4);
+    row->add(script(button(QStringLiteral("x\u2082"), QStringLiteral("Indice"), 0), QStringLiteral("sub")), Side::Left,
+             4);
     row->add(command(button(QStringLiteral("H"), QStringLiteral("Surligner"), 0), &TextEditor::toggle_highlight),
              Side::Left, 4);
-    row->add(command(button(QStringLiteral("Trouver"), QStringLiteral("Trouver / Remplacer"), 0),
-                     &TextEditor::find_replace),
-             Side::Right, 6);
+    row->add(
+        command(button(QStringLiteral("Trouver"), QStringLiteral("Trouver / Remplacer"), 0), &TextEditor::find_replace),
+        Side::Right, 6);
 }
 
 QPushButton *Toolbar::button(const QString &label, const QString &action, int width_in_chars)
@@ -206,9 +204,7 @@ QComboBox *Toolbar::list_box(const QStringList &entries, const QString &start, i
     // Qt turns leaving the field with the text of an entry into a pick: only the list picks.
     disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     // The field and the editor's text are one value: every keystroke and every pick lands there.
-    connect(box, &QComboBox::editTextChanged, &editor, [this, field](const QString &value) {
-        editor.*field = value;
-    });
+    connect(box, &QComboBox::editTextChanged, &editor, [this, field](const QString &value) { editor.*field = value; });
     connect(box, &QComboBox::activated, &editor, [this, box, field] {
         editor.*field = box->currentText();
         editor.apply_font();

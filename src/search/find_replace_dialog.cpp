@@ -17,23 +17,22 @@
 namespace {
 
 constexpr int entry_chars = 30;
-constexpr int line_edit_inner_margin = 2;  // QLineEdit's own room on each side of its text
+constexpr int line_edit_inner_margin = 2; // QLineEdit's own room on each side of its text
 
 // A fixed width for `chars` average characters, plus whatever the style puts round the text.
 void fit_width(QLineEdit *entry, int chars)
 {
     QStyleOptionFrame option;
     option.initFrom(entry);
-    option.lineWidth = entry->hasFrame()
-                           ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry)
-                           : 0;
+    option.lineWidth =
+        entry->hasFrame() ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry) : 0;
     option.midLineWidth = 0;
     option.state |= QStyle::State_Sunken;
     const QMargins around = entry->textMargins() + entry->contentsMargins();
-    const int inner = entry->fontMetrics().averageCharWidth() * chars + around.left() + around.right()
-                      + 2 * line_edit_inner_margin;
-    const QSize outer = entry->style()->sizeFromContents(
-        QStyle::CT_LineEdit, &option, QSize(inner, entry->sizeHint().height()), entry);
+    const int inner =
+        entry->fontMetrics().averageCharWidth() * chars + around.left() + around.right() + 2 * line_edit_inner_margin;
+    const QSize outer =
+        entry->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, entry->sizeHint().height()), entry);
     entry->setFixedWidth(outer.width());
 }
 

@@ -42,8 +42,8 @@ void Accessibility::set_role(QWidget *widget, QAccessible::Role role)
     // Qt reads a widget as soon as a change to it is announced, and keeps that reading: one
     // made before the mark is dropped, so that the next one comes from the factory above.
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    const bool ours = qobject_cast<QComboBox *>(widget) ? dynamic_cast<AccessibleListBox *>(iface) != nullptr
-                                                        : iface->role() == role;
+    const bool ours =
+        qobject_cast<QComboBox *>(widget) ? dynamic_cast<AccessibleListBox *>(iface) != nullptr : iface->role() == role;
     if (!ours)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }

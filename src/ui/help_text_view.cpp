@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int padding = 6;  // between the frame and the text, on every side
+constexpr int padding = 6; // between the frame and the text, on every side
 
 } // namespace
 

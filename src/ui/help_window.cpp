@@ -44,8 +44,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Dialog)
     help_text->setFont(QApplication::font());
     help_text->setPlainText(help_text_content());
     help_text->setAccessibleName(QStringLiteral("Texte de l'aide"));
-    help_text->setAccessibleDescription(
-        QStringLiteral("Raccourcis clavier, barre d'outils et conseils"));
+    help_text->setAccessibleDescription(QStringLiteral("Raccourcis clavier, barre d'outils et conseils"));
 
     close_button = new QPushButton(QStringLiteral("Fermer"), frame);
     set_style(close_button, QStringLiteral("button"));

@@ -4,9 +4,7 @@
 #include <QWidgetItem>
 #include <algorithm>
 
-PackRowLayout::PackRowLayout(QWidget *parent) : QLayout(parent)
-{
-}
+PackRowLayout::PackRowLayout(QWidget *parent) : QLayout(parent) {}
 
 PackRowLayout::~PackRowLayout()
 {
@@ -33,7 +31,7 @@ void PackRowLayout::addItem(QLayoutItem *item)
 QLayoutItem *PackRowLayout::itemAt(int index) const
 {
     return index >= 0 && static_cast<size_t>(index) < entries.size() ? entries[static_cast<size_t>(index)].item
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 
 QLayoutItem *PackRowLayout::takeAt(int index)

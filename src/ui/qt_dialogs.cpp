@@ -50,14 +50,17 @@ QString QtDialogs::save_file_name(QWidget *parent)
 
 Dialogs::Answer QtDialogs::ask_yes_no_cancel(QWidget *parent, const QString &title, const QString &message)
 {
-    QMessageBox box(QMessageBox::Question, title, message,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parent);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 

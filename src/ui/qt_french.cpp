@@ -39,10 +39,7 @@ QString QtFrench::translate(const char *context, const char *source, const char 
     // The file dialogs' "Type" column: Qt 6 asks for these under a context its French
     // catalogue (6.4) does not have.
     static constexpr std::pair<const char *, const char *> file_types[] = {
-        {"Folder", "Dossier"},
-        {"File Folder", "Dossier de fichiers"},
-        {"Drive", "Lecteur"},
-        {"Shortcut", "Raccourci"},
+        {"Folder", "Dossier"}, {"File Folder", "Dossier de fichiers"}, {"Drive", "Lecteur"}, {"Shortcut", "Raccourci"},
         {"Alias", "Alias"},
     };
     if (qstrcmp(context, "QAbstractFileIconProvider") != 0)

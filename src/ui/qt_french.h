@@ -16,7 +16,6 @@ public:
 
     explicit QtFrench(QObject *parent);
 
-    QString translate(const char *context, const char *source, const char *disambiguation,
-                      int n) const override;
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override;
     bool isEmpty() const override;
 };

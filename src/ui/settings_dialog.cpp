@@ -37,8 +37,7 @@ QPushButton *plain_button(const QString &label)
 
 } // namespace
 
-SettingsDialog::SettingsDialog(const Settings &settings, std::function<void(const Settings &)> save_to,
-                               QWidget *parent)
+SettingsDialog::SettingsDialog(const Settings &settings, std::function<void(const Settings &)> save_to, QWidget *parent)
     : QWidget(parent, Qt::Dialog), save(std::move(save_to)), working(settings)
 {
     setWindowTitle(QStringLiteral("Param\u00e8tres"));
@@ -48,8 +47,7 @@ SettingsDialog::SettingsDialog(const Settings &settings, std::function<void(cons
 
     light_radio = new QRadioButton(QStringLiteral("Clair"));
     dark_radio = new QRadioButton(QStringLiteral("Sombre"));
-    autosave_check = new QCheckBox(
-        QStringLiteral("Autosave (enregistrer automatiquement si un fichier est ouvert)"));
+    autosave_check = new QCheckBox(QStringLiteral("Autosave (enregistrer automatiquement si un fichier est ouvert)"));
     show_position_check = new QCheckBox(QStringLiteral("Afficher la position (ligne, colonne)"));
     show_words_check = new QCheckBox(QStringLiteral("Afficher le nombre de mots"));
     save_button = plain_button(QStringLiteral("Enregistrer"));
@@ -94,8 +92,7 @@ SettingsDialog::SettingsDialog(const Settings &settings, std::function<void(cons
             working.theme = dark_theme;
     });
     connect(autosave_check, &QCheckBox::toggled, this, [this](bool on) { working.autosave = on; });
-    connect(show_position_check, &QCheckBox::toggled, this,
-            [this](bool on) { working.show_position = on; });
+    connect(show_position_check, &QCheckBox::toggled, this, [this](bool on) { working.show_position = on; });
     connect(show_words_check, &QCheckBox::toggled, this, [this](bool on) { working.show_words = on; });
     connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save_settings);
     connect(cancel_button, &QPushButton::clicked, this, &SettingsDialog::cancel);

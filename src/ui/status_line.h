@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/settings.h"
 #include "document/model/text_pos.h"
+#include "ui/settings.h"
 
 #include <QString>
 

@@ -8,8 +8,7 @@ void StyleRegistry::configure(const QString &style, const QString &property, con
     looks[style][QString()][property] = value;
 }
 
-void StyleRegistry::map(const QString &style, const QString &state, const QString &property,
-                        const QString &value)
+void StyleRegistry::map(const QString &style, const QString &state, const QString &property, const QString &value)
 {
     looks[style][state][property] = value;
 }
@@ -20,8 +19,7 @@ QString StyleRegistry::generic_of(const QString &style)
     return dot < 0 ? QString() : style.mid(dot + 1);
 }
 
-std::optional<QString> StyleRegistry::lookup(const QString &style, const QString &property,
-                                             const QString &state) const
+std::optional<QString> StyleRegistry::lookup(const QString &style, const QString &property, const QString &state) const
 {
     for (QString s = style; !s.isEmpty(); s = generic_of(s)) {
         const auto by_state = looks.value(s);

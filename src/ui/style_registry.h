@@ -17,8 +17,7 @@ public:
     // A look that applies only in `state`, a style-sheet pseudo-state such as "hover".
     void map(const QString &style, const QString &state, const QString &property, const QString &value);
 
-    std::optional<QString> lookup(const QString &style, const QString &property,
-                                  const QString &state = {}) const;
+    std::optional<QString> lookup(const QString &style, const QString &property, const QString &state = {}) const;
     QString stylesheet() const;
 
     static QString generic_of(const QString &style);

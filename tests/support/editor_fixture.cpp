@@ -49,8 +49,8 @@ void EditorFixture::type_into(QWidget *widget, const QString &keys)
 
 void EditorFixture::switch_autosave_on(TextEditor *editor)
 {
-    SettingsDialog settings(editor->settings, [editor](const Settings &chosen) { editor->save_settings(chosen); },
-                            editor);
+    SettingsDialog settings(
+        editor->settings, [editor](const Settings &chosen) { editor->save_settings(chosen); }, editor);
     settings.autosave_check->setChecked(true);
     settings.save_settings();
 }

@@ -62,8 +62,7 @@ QString FaultFolder::file_path(const QString &name) const
 
 QStringList FaultFolder::entries() const
 {
-    return QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                QDir::Name);
+    return QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QString FaultFolder::mount_small_file_system(int kibibytes)
@@ -79,8 +78,7 @@ QString FaultFolder::fill_up()
 {
     if (!mounted)
         return QStringLiteral("no file system of its own to fill");
-    const int fd = ::open(native(file_path(QStringLiteral("filler"))).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = ::open(native(file_path(QStringLiteral("filler"))).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return system_error("open filler");
     const QByteArray block(4096, 'f');

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // A folder where saving fails for real: a tiny file system of its own that is full or
 // read-only, an immutable flag, permission bits the process has to obey even as root, or a
 // file that is a mount point, which nothing may be moved over.

@@ -65,6 +65,5 @@ QString ScriptedDialogs::choose_colour(QWidget *parent, const QString &title)
 
 int ScriptedDialogs::count(const QString &kind) const
 {
-    return static_cast<int>(std::count_if(shown.begin(), shown.end(),
-                                          [&](const Shown &s) { return s.kind == kind; }));
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(), [&](const Shown &s) { return s.kind == kind; }));
 }

@@ -11,7 +11,7 @@
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "error", "info", "question", "open", "save", "colour"
+        QString kind; // "error", "info", "question", "open", "save", "colour"
         QString title;
         QString message;
     };

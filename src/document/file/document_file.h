@@ -8,17 +8,15 @@
 #include <QString>
 #include <limits>
 
-struct ReadResult
-{
+struct ReadResult {
     bool ok = false;
-    QByteArray text;  // UTF-8, line ends as '\n'
+    QByteArray text; // UTF-8, line ends as '\n'
     QString error;
     // The file as it was read.
     FileStamp stamp;
 };
 
-struct WriteResult
-{
+struct WriteResult {
     bool ok = false;
     QString error;
     // The file as it was written.
@@ -29,8 +27,7 @@ struct WriteResult
 // A file holds the document followed by its closing line end: the last line end of a file
 // is that closing line end, not a line of the document, so a file read and written again
 // keeps its bytes (but for the line ends, written the platform's way).
-class DocumentFile
-{
+class DocumentFile {
 public:
     // The most a document holds: its lines and columns are counted in `int`.
     static constexpr qint64 largest_size = std::numeric_limits<int>::max() - 1;

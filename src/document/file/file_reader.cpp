@@ -1,7 +1,7 @@
 #include "document/file/file_reader.h"
 
-#include "document/model/big_buffer.h"
 #include "document/file/system_error.h"
+#include "document/model/big_buffer.h"
 
 #include <QFile>
 #include <QLocale>
@@ -102,7 +102,7 @@ std::optional<qint64> control_group_room()
         const std::optional<qint64> limit = number_in(group + QStringLiteral("/memory.max"));
         const std::optional<qint64> used = number_in(group + QStringLiteral("/memory.current"));
         if (!limit || !used)
-            return std::nullopt;  // no limit ("max"), or no memory controller
+            return std::nullopt; // no limit ("max"), or no memory controller
         return std::max<qint64>(0, *limit - *used);
     }
     return std::nullopt;
@@ -146,8 +146,7 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
                 return refusal(reason);
             bytes.resize(filled * 2);
         }
-        const ssize_t got =
-            ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -167,8 +166,7 @@ qint64 FileReader::available_memory()
     if (!available) {
         const long pages = ::sysconf(_SC_PHYS_PAGES);
         const long page_size = ::sysconf(_SC_PAGESIZE);
-        available = pages > 0 && page_size > 0 ? qint64(pages) * page_size
-                                               : std::numeric_limits<qint64>::max();
+        available = pages > 0 && page_size > 0 ? qint64(pages) * page_size : std::numeric_limits<qint64>::max();
     }
     if (const std::optional<qint64> room = control_group_room())
         available = std::min(*available, *room);

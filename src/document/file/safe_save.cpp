@@ -138,8 +138,9 @@ bool SafeSave::commit()
     if (replacing) {
         // Who may set them: the owner back only with the right to do so, the group if the
         // user belongs to it; the permission bits always, after the owner (which clears some).
-        if (::fchown(fd, owner, group) != 0)
-            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), group));
+        if (::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+            // Neither is this user's to give: the file keeps the saving user's owner and group.
+        }
         static_cast<void>(::fchmod(fd, permissions));
     }
     struct stat info {};

@@ -62,9 +62,7 @@ QString SystemError::text(int code)
         if (known == code)
             return QString::fromUtf8(message);
     }
-    return QStringLiteral("%1 (erreur système %2)")
-        .arg(QString::fromLocal8Bit(std::strerror(code)))
-        .arg(code);
+    return QStringLiteral("%1 (erreur système %2)").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code);
 }
 
 QString SystemError::not_a_regular_file(unsigned mode)

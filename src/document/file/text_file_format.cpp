@@ -106,7 +106,8 @@ bool valid_without_cr(const QByteArray &bytes)
     qsizetype split = size / 2;
     for (int k = 0; k < 3 && (in[split] & 0xC0) == 0x80; ++k)
         --split;
-    std::future<bool> second = std::async(std::launch::async, [in, split, size] { return valid_utf8(in + split, size - split); });
+    std::future<bool> second =
+        std::async(std::launch::async, [in, split, size] { return valid_utf8(in + split, size - split); });
     const bool first = valid_utf8(in, split);
     return second.get() && first;
 }

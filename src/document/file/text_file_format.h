@@ -6,17 +6,15 @@
 
 enum class LineEnding { Lf, CrLf };
 
-struct DecodeResult
-{
+struct DecodeResult {
     bool ok = false;
-    QByteArray text;  // UTF-8, every line end as '\n'
+    QByteArray text; // UTF-8, every line end as '\n'
     QString error;
 };
 
 // Bytes on disk <-> document text. The document holds UTF-8 with '\n' line ends; everything
 // else in the file is kept byte for byte.
-class TextFileFormat
-{
+class TextFileFormat {
 public:
     // Strict UTF-8 -> document text with every line end as '\n'. The bytes are checked and
     // their line ends made '\n' in place: a big file is never held twice.

@@ -22,9 +22,7 @@ qsizetype EditHistory::default_budget()
     return std::clamp(physical / 8, 256 * mib, 4096 * mib);
 }
 
-EditHistory::EditHistory(qsizetype bytes_budget) : budget(bytes_budget)
-{
-}
+EditHistory::EditHistory(qsizetype bytes_budget) : budget(bytes_budget) {}
 
 qsizetype EditHistory::bytes_of(const Step &step)
 {

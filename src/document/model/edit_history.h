@@ -23,9 +23,9 @@ struct TextEdit {
 class EditHistory {
 public:
     enum class Grouping {
-        NewStep,   // the edit starts a step of its own
-        Continue,  // typing or deleting: joins the open step when it carries on from it
-        SameStep,  // the second half of one action (typing over a selection, paste over a selection)
+        NewStep,  // the edit starts a step of its own
+        Continue, // typing or deleting: joins the open step when it carries on from it
+        SameStep, // the second half of one action (typing over a selection, paste over a selection)
     };
     using Step = std::vector<TextEdit>;
 

@@ -40,8 +40,8 @@ size_t LineIndex::chunk_of_line(int line) const
 
 size_t LineIndex::chunk_of_offset(qsizetype offset) const
 {
-    const auto it = std::upper_bound(chunks.begin(), chunks.end(), offset,
-                                     [](qsizetype o, const Chunk &c) { return o < c.at(0); });
+    const auto it =
+        std::upper_bound(chunks.begin(), chunks.end(), offset, [](qsizetype o, const Chunk &c) { return o < c.at(0); });
     return it == chunks.begin() ? 0 : static_cast<size_t>(it - chunks.begin()) - 1;
 }
 
@@ -57,15 +57,16 @@ int LineIndex::line_of(qsizetype offset) const
     const Chunk &chunk = chunks[c];
     const qsizetype relative = offset - chunk.base;
     const auto it = relative > max_relative
-                        ? chunk.starts.end()
-                        : std::upper_bound(chunk.starts.begin(), chunk.starts.end(),
-                                           static_cast<std::uint32_t>(std::max<qsizetype>(relative, 0)));
+        ? chunk.starts.end()
+        : std::upper_bound(chunk.starts.begin(), chunk.starts.end(),
+                           static_cast<std::uint32_t>(std::max<qsizetype>(relative, 0)));
     return first_lines[c] + static_cast<int>(it - chunk.starts.begin()) - 1;
 }
 
 void LineIndex::renumber(size_t from_chunk)
 {
-    int line = from_chunk == 0 ? 0 : first_lines[from_chunk - 1] + static_cast<int>(chunks[from_chunk - 1].starts.size());
+    int line =
+        from_chunk == 0 ? 0 : first_lines[from_chunk - 1] + static_cast<int>(chunks[from_chunk - 1].starts.size());
     first_lines.resize(chunks.size());
     for (size_t c = from_chunk; c < chunks.size(); ++c) {
         first_lines[c] = line;
@@ -109,7 +110,8 @@ void LineIndex::insert_starts(int after_line, QByteArrayView added, qsizetype of
             std::vector<std::uint32_t> relative;
             for (const qsizetype start : fresh)
                 relative.push_back(static_cast<std::uint32_t>(start - host.base));
-            host.starts.insert(host.starts.begin() + static_cast<std::ptrdiff_t>(split), relative.begin(), relative.end());
+            host.starts.insert(host.starts.begin() + static_cast<std::ptrdiff_t>(split), relative.begin(),
+                               relative.end());
             renumber(c);
             return;
         }

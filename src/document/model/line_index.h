@@ -24,7 +24,7 @@ public:
 private:
     struct Chunk {
         qsizetype base = 0;
-        std::vector<std::uint32_t> starts;  // from base, ascending
+        std::vector<std::uint32_t> starts; // from base, ascending
         qsizetype at(size_t i) const { return base + static_cast<qsizetype>(starts[i]); }
     };
     static constexpr size_t chunk_size = 4096;
@@ -40,6 +40,6 @@ private:
     void renumber(size_t from_chunk);
 
     std::vector<Chunk> chunks;
-    std::vector<int> first_lines;  // the first line of each chunk
+    std::vector<int> first_lines; // the first line of each chunk
     int line_count = 1;
 };

@@ -70,8 +70,8 @@ void TagTable::add(const QString &name, qsizetype start, qsizetype end)
         return;
     }
     // Every range that touches or overlaps [start, end) merges into one.
-    auto first = std::lower_bound(ranges.begin(), ranges.end(), start,
-                                  [](const Range &r, qsizetype p) { return r.end < p; });
+    auto first =
+        std::lower_bound(ranges.begin(), ranges.end(), start, [](const Range &r, qsizetype p) { return r.end < p; });
     auto last = first;
     while (last != ranges.end() && last->start <= end) {
         start = std::min(start, last->start);
@@ -177,7 +177,6 @@ QStringList TagTable::names_at(qsizetype pos) const
     return result;
 }
 
-
 void TagTable::on_insert(qsizetype pos, qsizetype length)
 {
     if (length <= 0)
@@ -205,9 +204,9 @@ void TagTable::on_delete(qsizetype pos, qsizetype length)
             r->start = shift(r->start);
             r->end = shift(r->end);
         }
-        ranges.erase(std::remove_if(ranges.begin() + from, ranges.end(),
-                                    [](const Range &r) { return r.start >= r.end; }),
-                     ranges.end());
+        ranges.erase(
+            std::remove_if(ranges.begin() + from, ranges.end(), [](const Range &r) { return r.start >= r.end; }),
+            ranges.end());
         // Only at pos can two ranges now touch: join them.
         for (qsizetype k = std::max<qsizetype>(from - 1, 0); k <= from; ++k) {
             const auto i = static_cast<size_t>(k);
@@ -255,7 +254,6 @@ TagOptions TagTable::resolve_at(qsizetype pos) const
     }
     return looks;
 }
-
 
 bool TagTable::has_full_justify() const
 {

@@ -58,12 +58,12 @@ private:
     struct Tag {
         QString name;
         TagOptions options;
-        std::vector<Range, BigAllocator<Range>> ranges;  // sorted, disjoint, never adjacent, never empty
+        std::vector<Range, BigAllocator<Range>> ranges; // sorted, disjoint, never adjacent, never empty
     };
     static bool covers(const Tag &tag, qsizetype pos);
     Tag &tag(const QString &name);
 
     std::vector<Tag> tags;
     QHash<QString, int> index;
-    int last_rank = -1;  // the tag named last
+    int last_rank = -1; // the tag named last
 };

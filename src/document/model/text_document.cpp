@@ -16,9 +16,7 @@ constexpr qsizetype parallel_from = 1 << 22;
 
 } // namespace
 
-TextDocument::TextDocument(QObject *parent, qsizetype history_budget) : QObject(parent), edits(history_budget)
-{
-}
+TextDocument::TextDocument(QObject *parent, qsizetype history_budget) : QObject(parent), edits(history_budget) {}
 
 // ---- text ------------------------------------------------------------------------------
 
@@ -76,8 +74,8 @@ TextPos TextDocument::pos_of(qsizetype offset) const
     // A place inside a character is the place before it.
     while (offset > 0 && offset < text.size() && Utf8::is_continuation(text.at(offset)))
         --offset;
-    const bool same_line = walk.line >= 0 && walk.line < lines.count() && offset >= walk.line_start
-                           && offset <= line_end(walk.line);
+    const bool same_line =
+        walk.line >= 0 && walk.line < lines.count() && offset >= walk.line_start && offset <= line_end(walk.line);
     const int line = same_line ? walk.line : lines.line_of(offset);
     const qsizetype start = lines.start(line);
     qsizetype column = 0;
@@ -229,7 +227,8 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
             --last;
         const bool after_space = WordCount::space_at(added, last);
         counted = std::async(std::launch::async, [&added, split, after_space] {
-            return std::pair{WordCount::count(QByteArrayView(added).sliced(split), after_space), Utf8::count_chars(added)};
+            return std::pair{WordCount::count(QByteArrayView(added).sliced(split), after_space),
+                             Utf8::count_chars(added)};
         });
     }
 
@@ -260,7 +259,7 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
         // Words on both sides of the insertion that run into it are one word with its first
         // or last one.
         words += added_words + word_before + word_after - (word_before && !space_at(pos))
-                 - (word_after && !space_before(pos + added.size()));
+            - (word_after && !space_before(pos + added.size()));
         characters += added_chars;
     } else {
         words += count_words(from, to - removed + added.size());
@@ -271,10 +270,13 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
         modified_flag = true;
         if (!notification_queued) {
             notification_queued = true;
-            QMetaObject::invokeMethod(this, [this] {
-                notification_queued = false;
-                Q_EMIT modified_changed();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    notification_queued = false;
+                    Q_EMIT modified_changed();
+                },
+                Qt::QueuedConnection);
         }
     }
     QByteArray gone = change.removed_text;

@@ -27,7 +27,7 @@ public:
         qsizetype pos = 0;
         qsizetype removed = 0;
         qsizetype added = 0;
-        int line = 0;  // the line of pos, counted from 0
+        int line = 0; // the line of pos, counted from 0
         int removed_lines = 0;
         int added_lines = 0;
         QByteArray removed_text;

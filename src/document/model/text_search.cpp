@@ -33,8 +33,8 @@ qsizetype TextSearch::index_of(QByteArrayView text, QByteArrayView pattern, qsiz
     for (; at + 15 <= final_start; at += 16) {
         const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
         const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + length - 1));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts),
-                                                                          _mm_cmpeq_epi8(tails, lasts))));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
         while (mask != 0) {
             const qsizetype start = at + std::countr_zero(mask);
             if (rest_matches(start))

@@ -122,8 +122,8 @@ QString Utf8::to_utf16(QByteArrayView bytes)
         } else if (length == 3) {
             out[n++] = static_cast<char16_t>(((lead & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu));
         } else {
-            const char32_t code_point = ((lead & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12)
-                                        | ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
+            const char32_t code_point =
+                ((lead & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
             out[n++] = QChar::highSurrogate(code_point);
             out[n++] = QChar::lowSurrogate(code_point);
         }

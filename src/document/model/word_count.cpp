@@ -12,8 +12,14 @@ bool WordCount::is_space(char32_t c)
     if (c < 0x85)
         return false;
     switch (c) {
-    case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -49,7 +55,8 @@ qsizetype count_plainly(QByteArrayView text, qsizetype at, qsizetype end, bool &
         // A continuation byte belongs to the character that started before it.
         if ((byte & 0xC0) == 0x80)
             continue;
-        const bool space = byte < 0x80 ? WordCount::is_space(byte) : may_be_space(byte) && WordCount::space_at(text, at);
+        const bool space =
+            byte < 0x80 ? WordCount::is_space(byte) : may_be_space(byte) && WordCount::space_at(text, at);
         words += !space && after_space;
         after_space = space;
     }
@@ -78,10 +85,10 @@ qsizetype WordCount::count(QByteArrayView text, bool after_space)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
         const __m128i c2 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2)));
-        const __m128i other = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE1))),
-                         in_range(v, static_cast<char>(0xE2), static_cast<char>(0xE3))),
-            _mm_and_si128(c2, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0x85)))));
+        const __m128i other =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE1))),
+                                      in_range(v, static_cast<char>(0xE2), static_cast<char>(0xE3))),
+                         _mm_and_si128(c2, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0x85)))));
         if (_mm_movemask_epi8(other) != 0) {
             at = count_plainly(text, at, at + 16, after_space, words);
             pending_trail = 0;
@@ -92,7 +99,7 @@ qsizetype WordCount::count(QByteArrayView text, bool after_space)
         const auto nbsp_lead = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(c2, _mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0xA0))))));
         const unsigned space = static_cast<unsigned>(_mm_movemask_epi8(ascii_space)) | nbsp_lead
-                               | ((nbsp_lead << 1) & 0xFFFFu) | pending_trail;
+            | ((nbsp_lead << 1) & 0xFFFFu) | pending_trail;
         const unsigned starts = ~space & ((space << 1) | (after_space ? 1u : 0u)) & 0xFFFFu;
         words += Bits::ones(starts);
         after_space = (space >> 15) & 1u;

@@ -85,9 +85,7 @@ qsizetype DisplayPiece::row_end(int row) const
 
 // ---- the layout ------------------------------------------------------------------------
 
-DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc)
-{
-}
+DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc) {}
 
 void DisplayLayout::set_font(const QFont &base)
 {
@@ -153,7 +151,8 @@ int DisplayLayout::piece_index(int line, qsizetype offset) const
     const int count = piece_count(line);
     if (count == 1)
         return 0;
-    int index = static_cast<int>(std::clamp<qsizetype>((offset - document.line_start(line)) / piece_bytes, 0, count - 1));
+    int index =
+        static_cast<int>(std::clamp<qsizetype>((offset - document.line_start(line)) / piece_bytes, 0, count - 1));
     if (index > 0 && piece_start(line, index) > offset)
         --index;
     else if (index + 1 < count && piece_start(line, index + 1) <= offset)
@@ -218,7 +217,8 @@ QList<QTextLayout::FormatRange> DisplayLayout::formats_of(const DisplayPiece &ma
     }
     for (const QTextLayout::FormatRange &composed : preedit.formats) {
         if (made.preedit_unit >= 0)
-            formats.append(QTextLayout::FormatRange{made.preedit_unit + composed.start, composed.length, composed.format});
+            formats.append(
+                QTextLayout::FormatRange{made.preedit_unit + composed.start, composed.length, composed.format});
     }
     return formats;
 }

@@ -14,9 +14,9 @@
 // from top to bottom, the first row of a line of text taking the space above it and the last
 // row the space below.
 struct DisplayPiece {
-    int line = 0;  // counted from 0
+    int line = 0; // counted from 0
     int index = 0;
-    qsizetype start = 0;  // bytes [start, end) of the document; the line end is not in it
+    qsizetype start = 0; // bytes [start, end) of the document; the line end is not in it
     qsizetype end = 0;
     bool first = true;
     bool last = true;
@@ -86,7 +86,11 @@ public:
     bool previous(Row &row);
     Row first_row() const { return Row{}; }
     Row last_row();
-    qreal height_of(const Row &row) { const DisplayPiece &p = piece(row.line, row.piece); return p.row_bottom(row.row) - p.row_top(row.row); }
+    qreal height_of(const Row &row)
+    {
+        const DisplayPiece &p = piece(row.line, row.piece);
+        return p.row_bottom(row.row) - p.row_top(row.row);
+    }
     qsizetype start_of(const Row &row) { return piece(row.line, row.piece).row_start(row.row); }
 
 private:

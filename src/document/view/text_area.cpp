@@ -304,8 +304,8 @@ void TextArea::on_changed(const TextDocument::Change &change)
     if (QAccessible::isActive()) {
         const auto index = static_cast<int>(doc->char_index(change.pos));
         if (change.removed > 0) {
-            const QString gone = Utf8::to_utf16(QByteArrayView(change.removed_text).first(
-                std::min(change.removed_text.size(), announced_chars)));
+            const QString gone = Utf8::to_utf16(
+                QByteArrayView(change.removed_text).first(std::min(change.removed_text.size(), announced_chars)));
             QAccessibleTextRemoveEvent removed(this, index, gone);
             QAccessible::updateAccessibility(&removed);
         }
@@ -409,7 +409,8 @@ void TextArea::type_text(const QString &chars)
     const qsizetype old_anchor = anchor;
     if (cursor != anchor) {
         doc->history().close_step();
-        edit(std::min(cursor, anchor), std::max(cursor, anchor), Utf8::from_utf16(chars), EditHistory::Grouping::NewStep);
+        edit(std::min(cursor, anchor), std::max(cursor, anchor), Utf8::from_utf16(chars),
+             EditHistory::Grouping::NewStep);
         doc->history().close_step();
     } else {
         edit(cursor, cursor, Utf8::from_utf16(chars), EditHistory::Grouping::Continue);
@@ -569,7 +570,8 @@ std::pair<qsizetype, qsizetype> TextArea::word_at(qsizetype offset)
     const qsizetype line_end = doc->line_end(line);
     if (line_start == line_end)
         return {offset, offset};
-    DisplayPiece &piece = display.piece(line, display.piece_index(line, std::min(offset, doc->previous_char(line_end))));
+    DisplayPiece &piece =
+        display.piece(line, display.piece_index(line, std::min(offset, doc->previous_char(line_end))));
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, piece.shown);
     const int unit = std::min(piece.unit_at(offset), static_cast<int>(piece.shown.size()) - 1);
     words.setPosition(unit);
@@ -757,7 +759,8 @@ bool TextArea::handle_edit_key(QKeyEvent *event)
         doc->history().close_step();
         const qsizetype old_cursor = cursor;
         const qsizetype old_anchor = anchor;
-        edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArrayLiteral("\n"), EditHistory::Grouping::NewStep);
+        edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArrayLiteral("\n"),
+             EditHistory::Grouping::NewStep);
         doc->history().close_step();
         anchor = cursor;
         desired_x = -1;
@@ -795,14 +798,27 @@ bool TextArea::event(QEvent *event)
         // Editing keys and typed letters belong to the text area, before any shortcut.
         auto *key = static_cast<QKeyEvent *>(event);
         static constexpr QKeySequence::StandardKey own[] = {
-            QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste,
-            QKeySequence::SelectAll, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-            QKeySequence::DeleteEndOfLine, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-            QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord, QKeySequence::MoveToStartOfDocument,
-            QKeySequence::MoveToEndOfDocument, QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+            QKeySequence::Undo,
+            QKeySequence::Redo,
+            QKeySequence::Cut,
+            QKeySequence::Copy,
+            QKeySequence::Paste,
+            QKeySequence::SelectAll,
+            QKeySequence::DeleteStartOfWord,
+            QKeySequence::DeleteEndOfWord,
+            QKeySequence::DeleteEndOfLine,
+            QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord,
+            QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord,
+            QKeySequence::MoveToStartOfDocument,
+            QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectStartOfDocument,
+            QKeySequence::SelectEndOfDocument,
         };
-        const bool ours = is_typing(key) || std::any_of(std::begin(own), std::end(own),
-                                                        [key](QKeySequence::StandardKey k) { return key->matches(k); });
+        const bool ours = is_typing(key)
+            || std::any_of(std::begin(own), std::end(own),
+                           [key](QKeySequence::StandardKey k) { return key->matches(k); });
         if (ours) {
             event->accept();
             return true;
@@ -860,7 +876,7 @@ void TextArea::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const bool triple = triple_click_timer.isActive()
-                        && (point.toPoint() - triple_click_point).manhattanLength() < QApplication::startDragDistance();
+        && (point.toPoint() - triple_click_point).manhattanLength() < QApplication::startDragDistance();
     triple_click_timer.stop();
     const qsizetype hit = offset_at(point);
     button_down = true;
@@ -980,8 +996,8 @@ void TextArea::autoscroll()
         return;
     }
     scroll_by(std::clamp<qreal>(dy, -3 * fontMetrics().height(), 3 * fontMetrics().height()));
-    QMouseEvent move(QEvent::MouseMove, QPointF(last_mouse), viewport()->mapToGlobal(QPointF(last_mouse)),
-                     Qt::NoButton, Qt::LeftButton, QGuiApplication::keyboardModifiers());
+    QMouseEvent move(QEvent::MouseMove, QPointF(last_mouse), viewport()->mapToGlobal(QPointF(last_mouse)), Qt::NoButton,
+                     Qt::LeftButton, QGuiApplication::keyboardModifiers());
     mouseMoveEvent(&move);
 }
 
@@ -1325,11 +1341,14 @@ void TextArea::schedule_sync()
     if (sync_scheduled)
         return;
     sync_scheduled = true;
-    QMetaObject::invokeMethod(this, [this] {
-        sync_scheduled = false;
-        // The text may now end above the view: it comes down to show the end.
-        set_top(top);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sync_scheduled = false;
+            // The text may now end above the view: it comes down to show the end.
+            set_top(top);
+        },
+        Qt::QueuedConnection);
 }
 
 QRect TextArea::character_rect(qsizetype offset) const
@@ -1523,7 +1542,8 @@ QList<QTextLayout::FormatRange> TextArea::selection_looks(const DisplayPiece &pi
             range.format.setBackground(QColor(shown_colours.select_background));
         if (!run.options.foreground)
             range.format.setForeground(QColor(shown_colours.select_foreground));
-        if (range.format.hasProperty(QTextFormat::BackgroundBrush) || range.format.hasProperty(QTextFormat::ForegroundBrush))
+        if (range.format.hasProperty(QTextFormat::BackgroundBrush)
+            || range.format.hasProperty(QTextFormat::ForegroundBrush))
             looks.append(range);
     }
     return looks;
@@ -1553,7 +1573,8 @@ void TextArea::paintEvent(QPaintEvent *event)
     painter.setClipRegion(dirty);
     for (const QRect &part : dirty)
         painter.fillRect(part, palette().brush(QPalette::Base));
-    painter.setPen(shown_colours.foreground.isEmpty() ? palette().color(QPalette::Text) : QColor(shown_colours.foreground));
+    painter.setPen(shown_colours.foreground.isEmpty() ? palette().color(QPalette::Text)
+                                                      : QColor(shown_colours.foreground));
 
     DisplayLayout::Row row = display.row_at(top.offset);
     DisplayPiece *piece = &display.piece(row.line, row.piece);

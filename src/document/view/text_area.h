@@ -39,7 +39,7 @@ public:
 
     // Positions.
     TextPos insert_position() const;
-    TextPos end_position() const;  // just after the closing line end
+    TextPos end_position() const; // just after the closing line end
     std::pair<TextPos, TextPos> insert_line_bounds() const;
     std::optional<Selection> selection_range() const;
     // Places the insertion cursor and brings it into view.
@@ -98,7 +98,6 @@ public:
     // Offsets are byte offsets into the full text.
     qsizetype offset_of(TextPos pos) const { return doc->offset_of(pos); }
     TextPos pos_of(qsizetype offset) const { return doc->pos_of(offset); }
-
 
     // The selection and the cursor in bytes, for the accessibility interface.
     qsizetype cursor_offset() const { return cursor; }
@@ -222,7 +221,7 @@ private:
 
     qsizetype cursor = 0;
     qsizetype anchor = 0;
-    qreal desired_x = -1;  // where Up and Down aim, kept while they repeat
+    qreal desired_x = -1; // where Up and Down aim, kept while they repeat
     Top top;
     std::optional<Top> last_page_top;
     bool moving_scrollbar = false;
@@ -230,7 +229,7 @@ private:
 
     // The mouse.
     Unit selecting = Unit::Character;
-    std::pair<qsizetype, qsizetype> selecting_from{0, 0};  // the word or line first taken
+    std::pair<qsizetype, qsizetype> selecting_from{0, 0}; // the word or line first taken
     bool button_down = false;
     bool drag_pending = false;
     QPoint press_point;

@@ -2,8 +2,8 @@
 
 #include "document/view/text_area.h"
 
-#include <QTextBoundaryFinder>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -22,9 +22,7 @@ void TextAreaAccessible::install()
     QAccessible::installFactory(text_areas);
 }
 
-TextAreaAccessible::TextAreaAccessible(TextArea *text_area) : QAccessibleWidget(text_area, QAccessible::EditableText)
-{
-}
+TextAreaAccessible::TextAreaAccessible(TextArea *text_area) : QAccessibleWidget(text_area, QAccessible::EditableText) {}
 
 TextArea *TextAreaAccessible::area() const
 {
@@ -150,9 +148,8 @@ std::pair<int, int> TextAreaAccessible::segment(int at, QAccessible::TextBoundar
         if (boundary == QAccessible::ParagraphBoundary)
             return {first, paragraph_end};
         const QString chars = doc.chars(line_start, line_end);
-        QTextBoundaryFinder finder(boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                         : QTextBoundaryFinder::Sentence,
-                                   chars);
+        QTextBoundaryFinder finder(
+            boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, chars);
         // The finder counts UTF-16 units; the line's characters are counted here.
         const QString before = doc.chars(line_start, place);
         finder.setPosition(static_cast<int>(before.size()));
