@@ -547,10 +547,6 @@ void TestFileCommands::failed_autosave_reports_and_keeps_the_document_modified()
     }
 }
 
-namespace {
-
-} // namespace
-
 // The question and the error box take the keyboard focus from the text area, as the real ones
 // do: that focus loss must not save what the user is being asked about. Other dialogs do not
 // ask about the document: losing the focus to them still autosaves.

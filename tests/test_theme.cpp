@@ -13,9 +13,11 @@
 #include <iostream>
 #include <sstream>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-// What a theme shows, as the test reads it back from the widgets.
+// What a theme shows, as the test reads it back from the drawn pixels.
 struct Looks {
     QString text_background;
     QString text_colour;
@@ -41,14 +43,17 @@ Looks dark_looks()
                  QStringLiteral("#2b2b2b"), QStringLiteral("#e0e0e0")};
 }
 
-// The colour that covers most of `area`: the background behind a few glyphs.
-QString dominant_colour(const QImage &image, const QRect &area)
+// The colour that covers most of `area` (the background behind a few glyphs), or most of what
+// is not `besides` (the glyphs' own colour, which their big stems show unblended).
+QString dominant_colour(const QImage &image, const QRect &area, const QString &besides = QString())
 {
     QMap<QRgb, int> counts;
     const QRect inside = area & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[image.pixel(x, y)];
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (QColor(image.pixel(x, y)).name() != besides)
+                ++counts[image.pixel(x, y)];
+        }
     }
     QRgb best = 0;
     int most = -1;
@@ -100,7 +105,7 @@ private Q_SLOTS:
 private:
     void set_theme(const QString &theme);
     void show_editor();
-    Looks shown_looks() const;
+    Looks shown_looks();
     void compare(const Looks &actual, const Looks &expected);
     QRect text_rect(int from, int to) const;
 
@@ -136,20 +141,34 @@ void TestTheme::show_editor()
     QVERIFY(QTest::qWaitForWindowExposed(editor));
 }
 
-Looks TestTheme::shown_looks() const
+// One line of big letters, plain, found and selected, with the caret after them; and the
+// status line.
+Looks TestTheme::shown_looks()
 {
-    const TextArea::Colours &c = editor->text->colours();
-    editor->status->ensurePolished();
-    const QPalette status = editor->status->palette();
-    return Looks{
-        c.background,
-        c.foreground,
-        TextAreaProbe::tag_table(*editor->text).options(QStringLiteral("found")).background.value_or(QString()),
-        c.select_background,
-        c.select_foreground,
-        c.insertion,
-        status.color(editor->status->backgroundRole()).name(),
-        status.color(editor->status->foregroundRole()).name()};
+    show_editor();
+    editor->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(editor));
+    TextArea *text = editor->text;
+    text->setFocus();
+    text->set_base_font(text->actual_base_font().family(), 36);
+    text->replace_all("MMM MMM MMM   "_ba);
+    text->tag_add(QStringLiteral("found"), TextPos{1, 4}, TextPos{1, 7});
+    text->set_cursor(11, 8);
+    const QImage selected = text->viewport()->grab().toImage();
+    text->set_cursor(13, 13);
+    const QImage caret = text->viewport()->grab().toImage();
+    const QImage status = editor->status->grab().toImage();
+
+    Looks shown;
+    shown.text_background = dominant_colour(selected, text_rect(0, 3));
+    shown.text_colour = dominant_colour(selected, text_rect(0, 3), shown.text_background);
+    shown.found = dominant_colour(selected, text_rect(4, 7));
+    shown.select_background = dominant_colour(selected, text_rect(8, 11));
+    shown.select_foreground = dominant_colour(selected, text_rect(8, 11), shown.select_background);
+    shown.insertion = dominant_colour(caret, TextAreaProbe::cursor_rect(*text));
+    shown.status_background = dominant_colour(status, status.rect());
+    shown.status_colour = dominant_colour(status, status.rect(), shown.status_background);
+    return shown;
 }
 
 void TestTheme::compare(const Looks &actual, const Looks &expected)

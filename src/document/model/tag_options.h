@@ -31,38 +31,31 @@ struct TagOptions {
     // Takes every option that `other` sets; the others keep their values.
     void merge(const TagOptions &other)
     {
-        if (other.font)
-            font = other.font;
-        if (other.foreground)
-            foreground = other.foreground;
-        if (other.background)
-            background = other.background;
-        if (other.underline)
-            underline = other.underline;
-        if (other.overstrike)
-            overstrike = other.overstrike;
-        if (other.offset)
-            offset = other.offset;
-        if (other.justify)
-            justify = other.justify;
+        for_each_option([&](auto option) {
+            if (other.*option)
+                this->*option = other.*option;
+        });
     }
 
     // Fills only the options still unset here: used to resolve from the highest rank down.
     void fill_from(const TagOptions &lower)
     {
-        if (!font)
-            font = lower.font;
-        if (!foreground)
-            foreground = lower.foreground;
-        if (!background)
-            background = lower.background;
-        if (!underline)
-            underline = lower.underline;
-        if (!overstrike)
-            overstrike = lower.overstrike;
-        if (!offset)
-            offset = lower.offset;
-        if (!justify)
-            justify = lower.justify;
+        for_each_option([&](auto option) {
+            if (!(this->*option))
+                this->*option = lower.*option;
+        });
+    }
+
+private:
+    template <typename Visit>
+    static void for_each_option(Visit visit)
+    {
+        visit(&TagOptions::font);
+        visit(&TagOptions::foreground);
+        visit(&TagOptions::background);
+        visit(&TagOptions::underline);
+        visit(&TagOptions::overstrike);
+        visit(&TagOptions::offset);
+        visit(&TagOptions::justify);
     }
 };
