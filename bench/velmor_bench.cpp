@@ -352,10 +352,12 @@ int main(int argc, char *argv[])
     documents.push_back({"10 MB of lines", Kind::Lines, 10 * mb, {}});
     if (!quick) {
         documents.push_back({"10 MB of paragraphs", Kind::Paragraphs, 10 * mb, {}});
-        documents.push_back({"50 MB of lines", Kind::Lines, 50 * mb, targets(300, 2, 2, 200, 600, 300, 3)});
+        documents.push_back(
+            {"50 MB of lines", Kind::Lines, 50 * mb, targets(300, 2, 2, 200, 600, 300, 3), true, true, 600'000});
         documents.push_back({"one 50 MB line of words", Kind::OneLine, 50 * mb, targets(500, 4, 10, 200, 1000, 300, 3),
                              true, true, 120'000});
-        documents.push_back({"20 MB of line ends", Kind::LineEnds, 20 * mb, targets(1000, 4, 4, 0, 0, 0, 12), false});
+        documents.push_back(
+            {"20 MB of line ends", Kind::LineEnds, 20 * mb, targets(1000, 4, 4, 0, 0, 0, 12), false, true, 120'000});
     }
     if (huge)
         documents.push_back(
@@ -389,12 +391,20 @@ int main(int argc, char *argv[])
                     runs > 1 ? qPrintable(QStringLiteral(", medians of %1 runs").arg(runs)) : "");
         std::printf("%-13s %11s %11s %-7s %14s %8s %14s %8s\n", "", "Velmor", "target", "", "QTextEdit", "ratio",
                     "QPlainTextEdit", "ratio");
-        const auto shown = [&document, alone](const Figures &figures, const QString &key) -> QString {
+        // A stock widget's figure and its ratio to Velmor's; its time limit when it passed it.
+        const auto stock = [&document, alone](const Figures &figures, const QString &key, const char *unit,
+                                              double mine) -> QString {
             if (!document.stock || alone)
-                return QStringLiteral("-");
+                return QStringLiteral("%1 %2").arg(QStringLiteral("-"), 14).arg(QStringLiteral("-"), 8);
             if (figures.isEmpty())
-                return QStringLiteral("> %1 s").arg(document.stock_limit / 1000);
-            return QString::number(figures.value(key, -1), 'f', 2);
+                return QStringLiteral("%1 %2")
+                    .arg(QStringLiteral("> %1 s").arg(document.stock_limit / 1000), 14)
+                    .arg(QStringLiteral("-"), 8);
+            const double theirs = figures.value(key, -1);
+            return QStringLiteral("%1 %2 %3x")
+                .arg(theirs, 11, 'f', 2)
+                .arg(QLatin1String(unit), -2)
+                .arg(mine > 0 ? theirs / mine : 0.0, 7, 'f', 2);
         };
         for (const char *name : figure_order) {
             const QString key = QString::fromLatin1(name);
@@ -426,12 +436,10 @@ int main(int argc, char *argv[])
             const bool met = !judged || mine <= limit;
             all_met = all_met && met;
             const char *unit = peak ? "x" : "ms";
-            std::printf("%-13s %8.2f %-2s %8s %-2s %-7s %11s %-2s %7.2fx %11s %-2s %7.2fx\n", name, mine, unit,
+            std::printf("%-13s %8.2f %-2s %8s %-2s %-7s %s %s\n", name, mine, unit,
                         judged ? qPrintable(QString::number(limit, 'f', 2)) : "-", unit,
-                        judged ? (met ? "met" : "MISSED") : "", qPrintable(shown(edit_scaled, key)), unit,
-                        edit_scaled.contains(key) && mine > 0 ? edit_scaled.value(key) / mine : 0.0,
-                        qPrintable(shown(plain_scaled, key)), unit,
-                        plain_scaled.contains(key) && mine > 0 ? plain_scaled.value(key) / mine : 0.0);
+                        judged ? (met ? "met" : "MISSED") : "", qPrintable(stock(edit_scaled, key, unit, mine)),
+                        qPrintable(stock(plain_scaled, key, unit, mine)));
         }
     }
     std::printf("\n%s\n", all_met ? "Every target met." : "Some targets missed.");

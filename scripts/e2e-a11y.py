@@ -5,8 +5,8 @@ Usage: e2e-a11y.py FILE
 Velmor must run in the same D-Bus session, with the AT-SPI bus and Qt's bridge switched on
 (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1), with FILE opened and the caret at its end. Checks the
 document's text (its own characters, "\\n" line ends), the caret, that every line's characters
-are drawn one line below the other, and that letters typed (with xdotool) are announced as
-they come in. Prints PASS or what failed, and exits 0 or 1. Needs python3-pyatspi.
+are drawn one line below the other, that letters typed (with xdotool) are announced as they
+come in, and that deleting everything is announced in whole characters. Prints PASS or what failed, and exits 0 or 1. Needs python3-pyatspi.
 """
 import subprocess
 import sys
@@ -101,7 +101,20 @@ def main():
         fail(f"the caret's moves were not announced: {heard!r}")
     if text.getText(0, -1) != expected + "xyz":
         fail(f"after typing the document reads {text.getText(0, -1)!r}")
-    print("a11y PASS: the document's own text, its caret, each line's place on screen, typing announced")
+
+    # Deleting it all is announced from the start, the text cut short if long but never
+    # within a character.
+    deleted = []
+    pyatspi.Registry.registerEventListener(
+        lambda event: deleted.append((event.detail1, event.any_data)), "object:text-changed:delete")
+    subprocess.run(["xdotool", "key", "ctrl+a", "Delete"], check=True)
+    if not wait_until(lambda: deleted and text.characterCount == 0):
+        fail(f"deleting everything was announced as {[(at, len(data)) for at, data in deleted]!r}")
+    at, data = deleted[0]
+    whole = expected + "xyz"
+    if at != 0 or not data or data != whole[:len(data)]:
+        fail(f"the deletion was announced at {at} as {data[:40]!r}…{data[-40:]!r}")
+    print("a11y PASS: the document's own text, its caret, each line's place on screen, typing and deleting announced")
     return 0
 
 

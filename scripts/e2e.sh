@@ -187,6 +187,8 @@ holds "$notes" "$work/expected" || fail "Non saved the file anyway"
 # with a file open in it.
 read_file="$work/lu.txt"
 printf 'un \xc3\xa9t\xc3\xa9\ndeux \xe2\x80\xa8 trois\n\nquatre cinq six\n' >"$read_file"
+# A line of euro signs (three bytes each) makes the text long enough to be announced cut short.
+printf '\xe2\x82\xac%.0s' $(seq 30000) >>"$read_file"
 dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid" \
     || fail "no session bus"
 pids+=("$(cat "$work/bus.pid")")
@@ -205,4 +207,4 @@ answer_file_dialog "$read_file"
 wait_for title_is "lu.txt - Velmor bêta 2" || fail "the file for the screen reader did not open: '$(title)'"
 /usr/bin/python3 "$root/scripts/e2e-a11y.py" "$read_file" || fail "what a screen reader gets"
 
-echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing"
+echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing and a deletion"

@@ -181,6 +181,9 @@ void TextEditor::_create_statusbar()
     set_style_name(status, "status.label");
     status->setAccessibleDescription(QStringLiteral("Position du curseur et nombre de mots"));
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Its theme background covers it whole: a new position, at every key, repaints the label
+    // alone rather than the frames beneath it too.
+    status->setAttribute(Qt::WA_OpaquePaintEvent);
     copyright = new QLabel(rights_notice(), status_frame);
     set_style_name(copyright, "status.label");
     copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

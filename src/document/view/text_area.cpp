@@ -26,8 +26,8 @@ namespace {
 // Each line counts this many scroll units beside its bytes, so that the scrollbar moves about
 // as much for a line as for a display line's worth of text.
 constexpr qsizetype units_per_line = 64;
-// Beyond this, a change is announced to screen readers with its text cut short.
-constexpr qsizetype announced_chars = 1 << 16;
+// Beyond this many bytes, a change is announced to screen readers with its text cut short.
+constexpr qsizetype announced_bytes = 1 << 16;
 
 QString normalize_line_ends(QString chars)
 {
@@ -303,15 +303,20 @@ void TextArea::on_changed(const TextDocument::Change &change)
 
     if (QAccessible::isActive()) {
         const auto index = static_cast<int>(doc->char_index(change.pos));
+        // A text cut short is cut before a character, never within one.
         if (change.removed > 0) {
-            const QString gone = Utf8::to_utf16(
-                QByteArrayView(change.removed_text).first(std::min(change.removed_text.size(), announced_chars)));
-            QAccessibleTextRemoveEvent removed(this, index, gone);
+            const QByteArrayView gone(change.removed_text);
+            qsizetype cut = std::min(gone.size(), announced_bytes);
+            while (cut < gone.size() && Utf8::is_continuation(gone[cut]))
+                --cut;
+            QAccessibleTextRemoveEvent removed(this, index, Utf8::to_utf16(gone.first(cut)));
             QAccessible::updateAccessibility(&removed);
         }
         if (change.added > 0) {
-            QAccessibleTextInsertEvent inserted(
-                this, index, doc->chars(change.pos, change.pos + std::min(change.added, announced_chars)));
+            qsizetype end = change.pos + std::min(change.added, announced_bytes);
+            if (end < change.pos + change.added)
+                end = doc->previous_char(end + 1);
+            QAccessibleTextInsertEvent inserted(this, index, doc->chars(change.pos, end));
             QAccessible::updateAccessibility(&inserted);
         }
     }
