@@ -2,6 +2,7 @@
 
 #include "document/file/file_reader.h"
 #include "document/file/safe_save.h"
+#include "document/model/utf8.h"
 
 #include <algorithm>
 #include <utility>
@@ -52,7 +53,7 @@ WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEn
     constexpr qsizetype piece = 1 << 20;
     for (qsizetype at = 0; written && at < text.size();) {
         qsizetype end = std::min(text.size(), at + piece);
-        while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        while (end < text.size() && end > at + 1 && Utf8::is_continuation(text[end]))
             --end;
         written = file.write(TextFileFormat::encode(text.sliced(at, end - at), ending));
         at = end;

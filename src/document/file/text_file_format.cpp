@@ -1,6 +1,7 @@
 #include "document/file/text_file_format.h"
 
 #include "document/model/simd.h"
+#include "document/model/utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -70,7 +71,7 @@ qsizetype plain_run(const unsigned char *in, qsizetype at, qsizetype size)
     return at - from;
 }
 
-// Whether the bytes, which hold no CR, are valid UTF-8 from start to end.
+// Whether the bytes are valid UTF-8 from start to end without a CR.
 bool valid_utf8(const unsigned char *in, qsizetype size)
 {
     qsizetype i = 0;
@@ -101,10 +102,10 @@ bool valid_without_cr(const QByteArray &bytes)
 {
     const qsizetype size = bytes.size();
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
-    if (size < (qsizetype(1) << 22) || std::memchr(in, '\r', static_cast<size_t>(size)))
+    if (size < (qsizetype(1) << 22))
         return false;
     qsizetype split = size / 2;
-    for (int k = 0; k < 3 && (in[split] & 0xC0) == 0x80; ++k)
+    for (int k = 0; k < 3 && Utf8::is_continuation(static_cast<char>(in[split])); ++k)
         --split;
     std::future<bool> second =
         std::async(std::launch::async, [in, split, size] { return valid_utf8(in + split, size - split); });

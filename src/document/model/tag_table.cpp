@@ -254,8 +254,3 @@ TagOptions TagTable::resolve_at(qsizetype pos) const
     }
     return looks;
 }
-
-bool TagTable::has_full_justify() const
-{
-    return std::any_of(tags.begin(), tags.end(), [](const Tag &t) { return t.options.justify == Justify::Full; });
-}

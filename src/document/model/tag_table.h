@@ -10,7 +10,7 @@
 #include <vector>
 
 // Named tags over ranges of the text, in creation order: a tag created later outranks every
-// earlier one. Offsets are UTF-16 offsets into the full text (closing line end included).
+// earlier one. Offsets are UTF-8 byte offsets into the full text (closing line end included).
 class TagTable {
 public:
     struct Range {
@@ -43,7 +43,6 @@ public:
     bool has(const QString &name, qsizetype pos) const;
     QStringList names_at(qsizetype pos) const;
     // Whether any tag justifies its lines to both edges.
-    bool has_full_justify() const;
 
     // Keeps the ranges on their characters through an edit. Inserted text joins a range only
     // when the characters on both sides of it carry the tag.

@@ -171,8 +171,11 @@ qsizetype TextDocument::previous_char(qsizetype offset) const
 bool TextDocument::space_at(qsizetype offset) const
 {
     const char lead = text.at(offset);
-    if (static_cast<unsigned char>(lead) < 0x80)
-        return WordCount::is_space(static_cast<unsigned char>(lead));
+    const auto byte = static_cast<unsigned char>(lead);
+    if (byte < 0x80)
+        return WordCount::is_space(byte);
+    if (!WordCount::may_be_space(byte))
+        return false;
     const QByteArray sequence = text.mid(offset, Utf8::sequence_length(lead));
     return WordCount::space_at(sequence, 0);
 }

@@ -39,7 +39,6 @@ public:
     qsizetype size() const { return text.size(); }
     char byte_at(qsizetype offset) const { return offset < text.size() ? text.at(offset) : '\n'; }
     QByteArrayView view() const { return text.view(); }
-    const TextBuffer &buffer() const { return text; }
     // The bytes or characters of [from, to); `to` may take in the closing line end.
     QByteArray bytes(qsizetype from, qsizetype to) const;
     QString chars(qsizetype from, qsizetype to) const;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <compare>
-#include <optional>
 
 // A place between two characters: line counted from 1, column from 0, both in characters
 // (a character beyond U+FFFF counts one).
@@ -12,6 +11,6 @@ struct TextPos {
 
     auto operator<=>(const TextPos &) const = default;
 
-    // "line.column", as the status line writes it.
+    // "line.column".
     QString to_string() const;
 };

@@ -16,13 +16,6 @@ int starts_in(std::uint64_t word)
     return 8 - Bits::ones(continuation);
 }
 
-// Bytes of `word` that start a four-byte sequence: 11110xxx.
-int four_byte_leads_in(std::uint64_t word)
-{
-    const std::uint64_t leads = word & (word << 1) & (word << 2) & (word << 3) & ~(word << 4) & high_bits;
-    return Bits::ones(leads);
-}
-
 // The sum of `count` over the eight-byte words of `bytes`; the last word is padded with
 // zero bytes, which the caller takes into account.
 template <typename Count>
@@ -138,12 +131,6 @@ qsizetype Utf8::count_chars(QByteArrayView bytes)
     // Each zero byte padding the last word would count as a character.
     const qsizetype padding = (8 - bytes.size() % 8) % 8;
     return sum_over_words(bytes, starts_in) - padding;
-}
-
-qsizetype Utf8::count_utf16(QByteArrayView bytes)
-{
-    // A four-byte sequence takes two units.
-    return count_chars(bytes) + sum_over_words(bytes, four_byte_leads_in);
 }
 
 char32_t Utf8::decode_at(QByteArrayView bytes, qsizetype at)

@@ -16,9 +16,8 @@ public:
 
     static QByteArray from_utf16(QStringView text);
     static QString to_utf16(QByteArrayView bytes);
-    // Characters (code points) in `bytes`, and UTF-16 units they take.
+    // Characters (code points) in `bytes`.
     static qsizetype count_chars(QByteArrayView bytes);
-    static qsizetype count_utf16(QByteArrayView bytes);
     // The code point whose sequence starts at `at`.
     static char32_t decode_at(QByteArrayView bytes, qsizetype at);
 };

@@ -29,21 +29,12 @@ bool WordCount::is_space(char32_t c)
 bool WordCount::space_at(QByteArrayView text, qsizetype at)
 {
     const auto byte = static_cast<unsigned char>(text[at]);
-    // White space beyond ASCII starts with one of these lead bytes.
     if (byte < 0x80)
         return is_space(byte);
-    if (byte != 0xC2 && byte != 0xE1 && byte != 0xE2 && byte != 0xE3)
-        return false;
-    return is_space(Utf8::decode_at(text, at));
+    return may_be_space(byte) && is_space(Utf8::decode_at(text, at));
 }
 
 namespace {
-
-// Lead bytes of the characters beyond ASCII that may be white space.
-bool may_be_space(unsigned char byte)
-{
-    return byte == 0xC2 || byte == 0xE1 || byte == 0xE2 || byte == 0xE3;
-}
 
 // Counts from `at` at least to `end` and on to the start of a character, a character at a
 // time; gives the place it stopped.
@@ -55,8 +46,7 @@ qsizetype count_plainly(QByteArrayView text, qsizetype at, qsizetype end, bool &
         // A continuation byte belongs to the character that started before it.
         if ((byte & 0xC0) == 0x80)
             continue;
-        const bool space =
-            byte < 0x80 ? WordCount::is_space(byte) : may_be_space(byte) && WordCount::space_at(text, at);
+        const bool space = WordCount::space_at(text, at);
         words += !space && after_space;
         after_space = space;
     }

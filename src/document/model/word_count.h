@@ -13,4 +13,10 @@ public:
     static qsizetype count(QByteArrayView text, bool after_space = true);
     // Whether the character whose sequence starts at `at` is white space.
     static bool space_at(QByteArrayView text, qsizetype at);
+    // Whether a character beyond ASCII that starts with `lead` may be white space: only
+    // these need decoding.
+    static bool may_be_space(unsigned char lead)
+    {
+        return lead == 0xC2 || lead == 0xE1 || lead == 0xE2 || lead == 0xE3;
+    }
 };
