@@ -65,6 +65,7 @@ private Q_SLOTS:
     void the_scrollbar_reaches_both_ends_of_the_text();
     void page_keys_and_the_wheel_move_through_wrapped_lines();
     void a_long_line_is_laid_out_in_pieces_that_read_as_one();
+    void word_keys_stop_where_a_long_lines_pieces_meet();
     void typing_in_a_long_line_keeps_the_view_still();
     void input_methods_compose_then_type_data();
     void input_methods_compose_then_type();
@@ -222,6 +223,33 @@ void TestTextView::a_long_line_is_laid_out_in_pieces_that_read_as_one()
         previous_top = TextAreaProbe::cursor_rect(*area).top();
     }
     QVERIFY(area->insert_position().column > 1000);
+}
+
+// A long line's pieces are cut after a space, so a word starts where one piece meets the next:
+// word keys stop there as anywhere else, and deleting a word back takes that word alone.
+void TestTextView::word_keys_stop_where_a_long_lines_pieces_meet()
+{
+    const QString line = QStringLiteral("mots ").repeated(3000);
+    area->replace_all(line.toUtf8());
+    QVERIFY(TextAreaProbe::piece_count(*area, 0) > 1);
+    const auto seam = static_cast<int>(TextAreaProbe::layout(*area, 0).text().size());
+    QCOMPARE(line.at(seam - 1), u' ');
+
+    area->set_insert(TextPos{1, seam - 4});
+    QTest::keyClick(area, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(area->insert_position(), (TextPos{1, seam}));
+    QTest::keyClick(area, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(area->insert_position(), (TextPos{1, seam + 5}));
+
+    area->set_insert(TextPos{1, seam + 2});
+    QTest::keyClick(area, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(area->insert_position(), (TextPos{1, seam}));
+    QTest::keyClick(area, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(area->insert_position(), (TextPos{1, seam - 5}));
+
+    area->set_insert(TextPos{1, seam + 2});
+    QTest::keyClick(area, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(TextAreaProbe::content(*area), QString(line).remove(seam, 2));
 }
 
 void TestTextView::typing_in_a_long_line_keeps_the_view_still()

@@ -94,6 +94,9 @@ public:
     bool modified() const { return modified_flag; }
     void set_modified(bool modified) { modified_flag = modified; }
 
+    // Whether the character before `offset` is white space.
+    bool space_before(qsizetype offset) const;
+
 Q_SIGNALS:
     void changed(const TextDocument::Change &change);
     // The looks of [from, to) changed.
@@ -104,7 +107,6 @@ private:
     // Makes the edit; the bytes it took away come back.
     QByteArray apply(qsizetype pos, qsizetype removed, const QByteArray &added);
     qsizetype count_words(qsizetype from, qsizetype to) const;
-    bool space_before(qsizetype offset) const;
     bool space_at(qsizetype offset) const;
     qsizetype count_chars(qsizetype from, qsizetype to) const;
 

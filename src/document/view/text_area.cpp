@@ -469,7 +469,8 @@ qsizetype TextArea::previous_position(qsizetype offset)
 }
 
 // Word moves stop at line ends: from the end of a line the next word is the start of the
-// next line, and from its start the previous word is the end of the line above.
+// next line, and from its start the previous word is the end of the line above. A long line's
+// piece that ends after white space ends before a word, which is a stop too.
 qsizetype TextArea::next_word(qsizetype offset)
 {
     if (offset >= doc->size())
@@ -481,7 +482,7 @@ qsizetype TextArea::next_word(qsizetype offset)
         DisplayPiece &piece = display.piece(line, index);
         const qsizetype next =
             piece.offset_at(piece.layout.nextCursorPosition(piece.unit_at(offset), QTextLayout::SkipWords));
-        if (next > offset && next < piece.end)
+        if (next > offset && (next < piece.end || (next < doc->line_end(line) && doc->space_before(next))))
             return next;
         offset = piece.end;
     }
@@ -499,7 +500,7 @@ qsizetype TextArea::previous_word(qsizetype offset)
         DisplayPiece &piece = display.piece(line, index);
         const qsizetype previous =
             piece.offset_at(piece.layout.previousCursorPosition(piece.unit_at(offset), QTextLayout::SkipWords));
-        if (previous < offset && previous > piece.start)
+        if (previous < offset && (previous > piece.start || (previous > 0 && doc->space_before(previous))))
             return previous;
         offset = piece.start;
     }
