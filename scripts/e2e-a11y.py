@@ -6,7 +6,7 @@ Velmor must run in the same D-Bus session, with the AT-SPI bus and Qt's bridge s
 (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1), with FILE opened and the caret at its end. Checks the
 document's text (its own characters, "\\n" line ends), the caret, that every line's characters
 are drawn one line below the other, that letters typed (with xdotool) are announced as they
-come in, and that deleting everything is announced in whole characters. Prints PASS or what failed, and exits 0 or 1. Needs python3-pyatspi.
+come in, and that deleting everything is announced in whole characters, the caret's move too. Prints PASS or what failed, and exits 0 or 1. Needs python3-pyatspi.
 """
 import subprocess
 import sys
@@ -108,8 +108,12 @@ def main():
     pyatspi.Registry.registerEventListener(
         lambda event: deleted.append((event.detail1, event.any_data)), "object:text-changed:delete")
     subprocess.run(["xdotool", "key", "ctrl+a", "Delete"], check=True)
-    if not wait_until(lambda: deleted and text.characterCount == 0):
-        fail(f"deleting everything was announced as {[(at, len(data)) for at, data in deleted]!r}")
+    def caret_at_start():
+        return any(kind.startswith("object:text-caret-moved") and offset == 0 for kind, offset, _ in heard)
+
+    if not wait_until(lambda: deleted and text.characterCount == 0 and caret_at_start()):
+        fail(f"deleting everything was announced as {[(at, len(data)) for at, data in deleted]!r}, "
+             f"the caret as {[offset for kind, offset, _ in heard if kind.startswith('object:text-caret-moved')][-5:]!r}")
     at, data = deleted[0]
     whole = expected + "xyz"
     if at != 0 or not data or data != whole[:len(data)]:

@@ -371,10 +371,7 @@ void TextArea::edit_cut()
     if (cursor == anchor)
         return;
     QGuiApplication::clipboard()->setText(selected_text());
-    doc->history().close_step();
-    edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArray(), EditHistory::Grouping::NewStep);
-    doc->history().close_step();
-    ensure_cursor_visible();
+    user_edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArray(), EditHistory::Grouping::NewStep);
 }
 
 void TextArea::edit_copy()
@@ -395,49 +392,48 @@ void TextArea::select_all()
     set_cursor(doc->size(), 0);
 }
 
-// A paste, a drop or an input method's commit over the selection: one undo step.
-void TextArea::insert_user_text(const QString &chars)
-{
-    doc->history().close_step();
-    edit(std::min(cursor, anchor), std::max(cursor, anchor), Utf8::from_utf16(chars), EditHistory::Grouping::NewStep);
-    doc->history().close_step();
-    anchor = cursor;
-    desired_x = -1;
-    ensure_cursor_visible();
-}
-
-// Typing: a run of typing within a line is one step; typing over a selection is a step of
-// its own, the selection going and the typed text coming in between its new neighbours.
-void TextArea::type_text(const QString &chars)
+// An edit by the user, a step of its own unless it continues one: the cursor ends up after
+// it with no selection, in view, and the caret, input methods and screen readers follow it.
+void TextArea::user_edit(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping)
 {
     const qsizetype old_cursor = cursor;
     const qsizetype old_anchor = anchor;
-    if (cursor != anchor) {
+    const bool own_step = grouping == EditHistory::Grouping::NewStep;
+    if (own_step)
         doc->history().close_step();
-        edit(std::min(cursor, anchor), std::max(cursor, anchor), Utf8::from_utf16(chars),
-             EditHistory::Grouping::NewStep);
+    if (from < to || !chars.isEmpty())
+        edit(from, to, chars, grouping);
+    if (own_step)
         doc->history().close_step();
-    } else {
-        edit(cursor, cursor, Utf8::from_utf16(chars), EditHistory::Grouping::Continue);
-    }
     anchor = cursor;
     desired_x = -1;
     cursor_moved(old_cursor, old_anchor);
     ensure_cursor_visible();
 }
 
+// A paste, a drop or an input method's commit over the selection: one undo step.
+void TextArea::insert_user_text(const QString &chars)
+{
+    user_edit(std::min(cursor, anchor), std::max(cursor, anchor), Utf8::from_utf16(chars),
+              EditHistory::Grouping::NewStep);
+}
+
+// Typing: a run of typing within a line is one step; typing over a selection is a step of
+// its own, the selection going and the typed text coming in between its new neighbours.
+void TextArea::type_text(const QString &chars)
+{
+    if (cursor != anchor)
+        insert_user_text(chars);
+    else
+        user_edit(cursor, cursor, Utf8::from_utf16(chars), EditHistory::Grouping::Continue);
+}
+
 // Deletes from the cursor to `target` (a step of its own), or the selection.
 void TextArea::erase_to(qsizetype target)
 {
-    doc->history().close_step();
     const qsizetype from = cursor != anchor ? std::min(cursor, anchor) : std::min(cursor, target);
     const qsizetype to = cursor != anchor ? std::max(cursor, anchor) : std::max(cursor, target);
-    if (from < to)
-        edit(from, std::min(to, doc->size()), QByteArray(), EditHistory::Grouping::NewStep);
-    doc->history().close_step();
-    anchor = cursor;
-    desired_x = -1;
-    ensure_cursor_visible();
+    user_edit(from, std::min(to, doc->size()), QByteArray(), EditHistory::Grouping::NewStep);
 }
 
 // ---- moving ----------------------------------------------------------------------------
@@ -753,25 +749,12 @@ bool TextArea::handle_edit_key(QKeyEvent *event)
             // A run of Backspace or Delete is one step. Backspace takes one character back;
             // Delete takes a letter with the marks that go with it.
             const qsizetype other = back ? doc->previous_char(cursor) : next_position(cursor);
-            const qsizetype old_cursor = cursor;
-            edit(std::min(cursor, other), std::max(cursor, other), QByteArray(), EditHistory::Grouping::Continue);
-            anchor = cursor;
-            desired_x = -1;
-            cursor_moved(old_cursor, old_cursor);
-            ensure_cursor_visible();
+            user_edit(std::min(cursor, other), std::max(cursor, other), QByteArray(), EditHistory::Grouping::Continue);
         }
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Every Enter is a line end of its own step (Shift+Enter too, never a soft break).
-        doc->history().close_step();
-        const qsizetype old_cursor = cursor;
-        const qsizetype old_anchor = anchor;
-        edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArrayLiteral("\n"),
-             EditHistory::Grouping::NewStep);
-        doc->history().close_step();
-        anchor = cursor;
-        desired_x = -1;
-        cursor_moved(old_cursor, old_anchor);
-        ensure_cursor_visible();
+        user_edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArrayLiteral("\n"),
+                  EditHistory::Grouping::NewStep);
     } else {
         return false;
     }

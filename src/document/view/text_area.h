@@ -156,6 +156,7 @@ private:
 
     // Editing.
     void edit(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping);
+    void user_edit(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping);
     void type_text(const QString &chars);
     void insert_user_text(const QString &chars);
     void erase_to(qsizetype target);
