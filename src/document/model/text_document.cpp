@@ -72,8 +72,7 @@ TextPos TextDocument::pos_of(qsizetype offset) const
     if (offset > text.size())
         return TextPos{lines.count() + 1, 0};
     // A place inside a character is the place before it.
-    while (offset > 0 && offset < text.size() && Utf8::is_continuation(text.at(offset)))
-        --offset;
+    offset = char_start(offset);
     const bool same_line =
         walk.line >= 0 && walk.line < lines.count() && offset >= walk.line_start && offset <= line_end(walk.line);
     const int line = same_line ? walk.line : lines.line_of(offset);
@@ -162,6 +161,13 @@ qsizetype TextDocument::previous_char(qsizetype offset) const
         return text.size();
     --offset;
     while (offset > 0 && Utf8::is_continuation(text.at(offset)))
+        --offset;
+    return offset;
+}
+
+qsizetype TextDocument::char_start(qsizetype offset) const
+{
+    while (offset > 0 && offset < text.size() && Utf8::is_continuation(text.at(offset)))
         --offset;
     return offset;
 }

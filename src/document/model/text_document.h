@@ -61,6 +61,8 @@ public:
     qsizetype offset_of_char(qsizetype index) const;
     qsizetype next_char(qsizetype offset) const;
     qsizetype previous_char(qsizetype offset) const;
+    // The start of the character that holds the byte at `offset`.
+    qsizetype char_start(qsizetype offset) const;
 
     // Edits. `from` and `to` lie within the stored text: the closing line end stays.
     void replace(qsizetype from, qsizetype to, QByteArrayView chars, EditHistory::Grouping grouping);

@@ -129,10 +129,7 @@ qsizetype DisplayLayout::piece_start(int line, int index) const
             return at + 1;
     }
     // No space near: cut at the start of a character.
-    qsizetype at = cut;
-    while (at > line_start && Utf8::is_continuation(document.byte_at(at)))
-        --at;
-    return at;
+    return document.char_start(cut);
 }
 
 int DisplayLayout::piece_count(int line) const

@@ -71,7 +71,6 @@ public:
 
     void on_change(const TextDocument::Change &change);
     void on_looks_changed(qsizetype from, qsizetype to);
-    void clear() { cache.clear(); }
     // Lets go of the pieces used longest ago.
     void trim();
 
@@ -84,7 +83,6 @@ public:
     Row row_at(qsizetype offset);
     bool next(Row &row);
     bool previous(Row &row);
-    Row first_row() const { return Row{}; }
     Row last_row();
     qreal height_of(const Row &row)
     {

@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,8 @@ namespace {
 constexpr qsizetype units_per_line = 64;
 // Beyond this many bytes, a change is announced to screen readers with its text cut short.
 constexpr qsizetype announced_bytes = 1 << 16;
+// A selection bigger than this is not offered to other programs or input methods.
+constexpr qsizetype shared_selection_bytes = 1 << 20;
 
 QString normalize_line_ends(QString chars)
 {
@@ -315,7 +316,7 @@ void TextArea::on_changed(const TextDocument::Change &change)
         if (change.added > 0) {
             qsizetype end = change.pos + std::min(change.added, announced_bytes);
             if (end < change.pos + change.added)
-                end = doc->previous_char(end + 1);
+                end = doc->char_start(end);
             QAccessibleTextInsertEvent inserted(this, index, doc->chars(change.pos, end));
             QAccessible::updateAccessibility(&inserted);
         }
@@ -995,7 +996,7 @@ void TextArea::set_selection_clipboard()
     // What is selected is offered to the middle button of other programs; a huge selection
     // is not copied out for it.
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (cursor != anchor && clipboard->supportsSelection() && std::abs(cursor - anchor) <= (1 << 20))
+    if (cursor != anchor && clipboard->supportsSelection() && std::abs(cursor - anchor) <= shared_selection_bytes)
         clipboard->setText(selected_text(), QClipboard::Selection);
 }
 
@@ -1100,7 +1101,7 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAbsolutePosition:
         return doc->char_index(cursor);
     case Qt::ImCurrentSelection:
-        return std::abs(cursor - anchor) <= (1 << 20) ? selected_text() : QString();
+        return std::abs(cursor - anchor) <= shared_selection_bytes ? selected_text() : QString();
     case Qt::ImTextBeforeCursor: {
         const DisplayPiece &piece = surrounding();
         return piece.shown.left(piece.unit_at(cursor));
@@ -1418,10 +1419,8 @@ qsizetype TextArea::offset_of_units(qsizetype units) const
         else
             high = middle - 1;
     }
-    qsizetype offset = std::clamp(target - qsizetype(low) * units_per_line, doc->line_start(low), doc->line_end(low));
-    while (offset > 0 && offset < doc->size() && Utf8::is_continuation(doc->byte_at(offset)))
-        --offset;
-    return offset;
+    return doc->char_start(
+        std::clamp(target - qsizetype(low) * units_per_line, doc->line_start(low), doc->line_end(low)));
 }
 
 void TextArea::sync_scrollbar()

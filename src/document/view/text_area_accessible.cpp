@@ -2,7 +2,6 @@
 
 #include "document/view/text_area.h"
 
-#include <QScrollBar>
 #include <QTextBoundaryFinder>
 
 namespace {
