@@ -13,7 +13,7 @@ qsizetype BenchDocuments::write(const QString &path, Kind kind, qsizetype bytes)
         const QByteArray block(1 << 20, '\n');
         for (qsizetype written = 0; written < bytes; written += block.size())
             file.write(block.first(std::min(block.size(), bytes - written)));
-        return bytes + 1;
+        return file.error() == QFileDevice::NoError ? bytes + 1 : -1;
     }
     static const std::array<QByteArray, 16> words{QByteArray("le"),
                                                   QByteArray("chat"),

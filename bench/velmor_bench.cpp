@@ -175,6 +175,8 @@ Figures run_stock(const QString &path, const QString &save_path, bool search)
     QElapsedTimer timer;
     timer.start();
     const ReadResult read = DocumentFile::read(path);
+    if (!read.ok)
+        qFatal("the document did not open: %s", qPrintable(read.error));
     widget.setPlainText(QString::fromUtf8(read.text));
     widget.viewport()->repaint();
     figures[QStringLiteral("open")] = milliseconds(timer);
