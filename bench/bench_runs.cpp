@@ -143,6 +143,14 @@ void read_at_caret(QWidget *area, Figures &figures)
         median_of(nothing, [reader] { reader->characterRect(reader->cursorPosition()); });
 }
 
+// With a selection and when reading aloud, a screen reader listens: every move of the caret
+// and the selection is announced with their offsets in characters.
+void listen(Scenario scenario)
+{
+    if (scenario == Scenario::Selection || scenario == Scenario::Reader)
+        QAccessible::setActive(true);
+}
+
 std::unique_ptr<FindReplaceDialog> find_dialog(TextEditor *editor, const QString &find, const QString &replacement)
 {
     auto dialog = std::make_unique<FindReplaceDialog>(*editor->text, editor);
@@ -195,6 +203,7 @@ template <typename Widget>
 Figures run_stock(const QString &path, const QString &save_path, Scenario scenario)
 {
     Figures figures;
+    listen(scenario);
     Widget widget;
     widget.resize(1000, 700);
     widget.show();
@@ -212,26 +221,30 @@ Figures run_stock(const QString &path, const QString &save_path, Scenario scenar
     figures[QStringLiteral("open")] = milliseconds(timer);
     settle();
 
-    const int lines = doc->blockCount();
-    const int middle = lines > 100 ? doc->findBlockByNumber(lines / 2 - 1).position() : doc->characterCount() / 2;
-    const int end = doc->characterCount() - 1;
-    const auto put = [&widget, doc](int anchor, int position) {
+    // The places are found again at each key: keys before may have moved them.
+    const auto middle = [doc] {
+        const int lines = doc->blockCount();
+        return lines > 100 ? doc->findBlockByNumber(lines / 2 - 1).position() : doc->characterCount() / 2;
+    };
+    const auto start = [] { return 0; };
+    const auto end = [doc] { return doc->characterCount() - 1; };
+    const auto put = [&widget, doc](std::function<int()> anchor, std::function<int()> position) {
         return [&widget, doc, anchor, position] {
             QTextCursor cursor(doc);
-            cursor.setPosition(anchor);
-            cursor.setPosition(position, QTextCursor::KeepAnchor);
+            cursor.setPosition(anchor());
+            cursor.setPosition(position(), QTextCursor::KeepAnchor);
             widget.setTextCursor(cursor);
         };
     };
     if (scenario == Scenario::Selection) {
         extend_at(&widget, widget.viewport(),
-                  {{QStringLiteral("start"), put(middle, 0)},
-                   {QStringLiteral("middle"), put(0, middle)},
+                  {{QStringLiteral("start"), put(middle, start)},
+                   {QStringLiteral("middle"), put(start, middle)},
                    {QStringLiteral("end"), put(middle, end)}},
                   figures);
     } else {
         const std::vector<std::pair<QString, std::function<void()>>> places{
-            {QStringLiteral("start"), put(0, 0)},
+            {QStringLiteral("start"), put(start, start)},
             {QStringLiteral("middle"), put(middle, middle)},
             {QStringLiteral("end"), put(end, end)}};
         type_at(&widget, widget.viewport(), places, figures);
@@ -276,6 +289,7 @@ BenchRuns::Scenario BenchRuns::scenario(const QString &name)
 Figures BenchRuns::velmor(const QString &path, const QString &save_path, Scenario scenario)
 {
     Figures figures;
+    listen(scenario);
     auto dialogs = std::make_unique<ScriptedDialogs>();
     dialogs->open_answers.enqueue(path);
     dialogs->save_answers.enqueue(save_path);
@@ -297,15 +311,17 @@ Figures BenchRuns::velmor(const QString &path, const QString &save_path, Scenari
         qFatal("the document did not open: %s", qPrintable(asked->shown.last().message));
 
     // The start, the start of the middle line (the middle of the text when it has few, long
-    // lines) and the end.
-    const int lines = text->end_position().line - 1;
-    const TextPos middle = lines > 100 ? TextPos{lines / 2, 0} : text->pos_of(text->document().size() / 2);
-    const TextPos start{1, 0};
-    const TextPos end{lines, 1 << 30};
-    const auto put = [text](TextPos anchor, TextPos cursor) {
+    // lines) and the end, found again at each key: keys before may have moved them.
+    const auto middle = [text] {
+        const int lines = text->end_position().line - 1;
+        return lines > 100 ? TextPos{lines / 2, 0} : text->pos_of(text->document().size() / 2);
+    };
+    const auto start = [] { return TextPos{1, 0}; };
+    const auto end = [text] { return TextPos{text->end_position().line - 1, 1 << 30}; };
+    const auto put = [text](std::function<TextPos()> anchor, std::function<TextPos()> cursor) {
         return [text, anchor, cursor] {
-            text->set_insert(cursor);
-            text->select(anchor, cursor);
+            text->set_insert(cursor());
+            text->select(anchor(), cursor());
         };
     };
     if (scenario == Scenario::Selection) {
@@ -315,7 +331,7 @@ Figures BenchRuns::velmor(const QString &path, const QString &save_path, Scenari
                    {QStringLiteral("end"), put(middle, end)}},
                   figures);
     } else if (scenario == Scenario::Reader) {
-        text->set_insert(middle);
+        text->set_insert(middle());
         settle();
         read_at_caret(text, figures);
     } else {

@@ -224,7 +224,7 @@ int main(int argc, char *argv[])
                              Scenario::Search, true, 120'000});
         documents.push_back({"10 MB of lines, Find marking every e", Kind::Lines, 10 * mb, marked_keys(0.05, 6),
                              Scenario::Marks, true, 300'000});
-        documents.push_back({"50 MB of lines, half selected", Kind::Lines, 50 * mb, selection_keys(2),
+        documents.push_back({"50 MB of lines, half selected, read aloud", Kind::Lines, 50 * mb, selection_keys(2),
                              Scenario::Selection, true, 120'000});
         documents.push_back(
             {"one 8 MB line of words, read aloud", Kind::OneLine, 8 * mb, reader_queries(1), Scenario::Reader, false});
