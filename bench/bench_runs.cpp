@@ -111,44 +111,48 @@ void type_at(QWidget *target, QWidget *painted, const std::vector<std::pair<QStr
     }
 }
 
-// Shift+Right and Shift+Down with half the text selected: from the middle to the start,
-// from the start to the middle, from the middle to the end.
+// Shift+Right and Shift+Down with half the text selected (from the middle to the start, from
+// the start to the middle, from the middle to the end), each followed by what a screen reader
+// asks when the caret and the selection move: where they now are, in characters.
 void extend_at(QWidget *target, QWidget *painted,
                const std::vector<std::pair<QString, std::function<void()>>> &selections, Figures &figures)
 {
+    QAccessibleTextInterface *reader = QAccessible::queryAccessibleInterface(target)->textInterface();
     for (const auto &[where, select] : selections) {
-        figures[QStringLiteral("shift+right ") + where] =
-            keystroke(painted, key(target, Qt::Key_Right, Qt::ShiftModifier), select);
-        figures[QStringLiteral("shift+down ") + where] =
-            keystroke(painted, key(target, Qt::Key_Down, Qt::ShiftModifier), select);
+        for (const auto &[name, arrow] : {std::pair{QStringLiteral("shift+right "), Qt::Key_Right},
+                                          std::pair{QStringLiteral("shift+down "), Qt::Key_Down}}) {
+            const auto press = [target, reader, arrow] {
+                QTest::keyClick(target, arrow, Qt::ShiftModifier);
+                int start = 0;
+                int end = 0;
+                reader->cursorPosition();
+                reader->selection(0, &start, &end);
+            };
+            figures[name + where] = keystroke(painted, press, select);
+        }
     }
 }
 
-// What a screen reader asks after each key: the caret, then the text around it, or where
-// the caret's character is drawn.
+// What a screen reader asks as the caret moves on a character: where the caret is, then the
+// text around it, or where its character is drawn.
 void read_at_caret(QWidget *area, Figures &figures)
 {
     QAccessibleTextInterface *reader = QAccessible::queryAccessibleInterface(area)->textInterface();
-    const auto nothing = [] {};
+    const auto move_on = [area] {
+        QTest::keyClick(area, Qt::Key_Right);
+        settle();
+    };
     for (const auto &[name, boundary] : {std::pair{QStringLiteral("word query"), QAccessible::WordBoundary},
                                          std::pair{QStringLiteral("sentence query"), QAccessible::SentenceBoundary},
                                          std::pair{QStringLiteral("line query"), QAccessible::LineBoundary}}) {
-        figures[name] = median_of(nothing, [reader, boundary] {
+        figures[name] = median_of(move_on, [reader, boundary] {
             int start = 0;
             int end = 0;
             reader->textAtOffset(reader->cursorPosition(), boundary, &start, &end);
         });
     }
     figures[QStringLiteral("caret rectangle")] =
-        median_of(nothing, [reader] { reader->characterRect(reader->cursorPosition()); });
-}
-
-// With a selection and when reading aloud, a screen reader listens: every move of the caret
-// and the selection is announced with their offsets in characters.
-void listen(Scenario scenario)
-{
-    if (scenario == Scenario::Selection || scenario == Scenario::Reader)
-        QAccessible::setActive(true);
+        median_of(move_on, [reader] { reader->characterRect(reader->cursorPosition()); });
 }
 
 std::unique_ptr<FindReplaceDialog> find_dialog(TextEditor *editor, const QString &find, const QString &replacement)
@@ -203,7 +207,6 @@ template <typename Widget>
 Figures run_stock(const QString &path, const QString &save_path, Scenario scenario)
 {
     Figures figures;
-    listen(scenario);
     Widget widget;
     widget.resize(1000, 700);
     widget.show();
@@ -289,7 +292,6 @@ BenchRuns::Scenario BenchRuns::scenario(const QString &name)
 Figures BenchRuns::velmor(const QString &path, const QString &save_path, Scenario scenario)
 {
     Figures figures;
-    listen(scenario);
     auto dialogs = std::make_unique<ScriptedDialogs>();
     dialogs->open_answers.enqueue(path);
     dialogs->save_answers.enqueue(save_path);

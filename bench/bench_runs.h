@@ -12,7 +12,7 @@ public:
         Plain,     // open, keys, save
         Search,    // the same with Find and Replace all
         Marks,     // open, keys, Find all marking a common letter, the same keys again
-        Selection, // open, half the text selected, then Shift+arrows, a screen reader listening
+        Selection, // open, half the text selected, then Shift+arrows, a screen reader following
         Reader,    // open, then what a screen reader asks at the caret
     };
     static QString name(Scenario scenario);

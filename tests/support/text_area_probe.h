@@ -32,4 +32,9 @@ struct TextAreaProbe {
         return area.display.piece(line, piece).layout;
     }
     static int piece_count(const TextArea &area, int line) { return area.display.piece_count(line); }
+    // Where piece `piece` of `line` starts, in bytes.
+    static qsizetype piece_start(const TextArea &area, int line, int piece)
+    {
+        return area.display.piece(line, piece).start;
+    }
 };

@@ -15,6 +15,8 @@ public:
     static int sequence_length(char lead);
 
     static QByteArray from_utf16(QStringView text);
+    // The bytes `text` takes in UTF-8, as `from_utf16` writes it.
+    static qsizetype length_of(QStringView text);
     static QString to_utf16(QByteArrayView bytes);
     // Characters (code points) in `bytes`.
     static qsizetype count_chars(QByteArrayView bytes);
