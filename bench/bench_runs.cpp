@@ -348,8 +348,6 @@ Figures BenchRuns::velmor(const QString &path, const QString &save_path, Scenari
             dialog->do_find();
             text->viewport()->repaint();
             figures[QStringLiteral("find")] = milliseconds(timer);
-            figures[QStringLiteral("marks")] =
-                static_cast<double>(text->document().tags().ranges(QStringLiteral("found")).size());
             type_at(text, text->viewport(), places, figures, QStringLiteral(" +marks"));
         } else if (scenario == Scenario::Search) {
             const auto dialog = find_dialog(editor, QStringLiteral("le"), QStringLiteral("la"));
@@ -371,6 +369,10 @@ Figures BenchRuns::velmor(const QString &path, const QString &save_path, Scenari
         figures[QStringLiteral("save")] = milliseconds(timer);
     }
     figures[QStringLiteral("peak")] = peak_megabytes();
+    // Counted once the peak is taken: the marks are copied out to be counted.
+    if (scenario == Scenario::Marks)
+        figures[QStringLiteral("marks")] =
+            static_cast<double>(text->document().tags().ranges(QStringLiteral("found")).size());
     delete editor;
     return figures;
 }

@@ -102,6 +102,9 @@ public:
 
     const Chunk &operator[](const Place &place) const { return leaves[place.leaf].chunks[place.index]; }
 
+    // The chunk at `place`, to change only in what its sums leave out.
+    Chunk &unsummed(const Place &place) { return leaves[place.leaf].chunks[place.index]; }
+
     // Changes the chunk at `place` in place, through `change(Chunk &)`.
     template <typename Change>
     void change(const Place &place, Change change)

@@ -150,27 +150,32 @@ std::vector<TagTable::Stretch> TagTable::cut(Stretch stretch) const
             parts.push_back(std::move(stretch));
             return parts;
         }
-        Stretch left{at, {}};
-        Stretch right{stretch.length - at, {}};
-        for (Marks &m : stretch.marks) {
-            Spans &into_left = left.spans_for(m.rank);
-            Spans &into_right = right.spans_for(m.rank);
-            for (const Span &span : m.spans) {
-                if (qsizetype(span.end) <= at) {
-                    into_left.push_back(span);
-                } else if (qsizetype(span.start) >= at) {
-                    into_right.push_back(span_of<Span>(span.start - at, span.end - at));
-                } else {
-                    into_left.push_back(span_of<Span>(span.start, at));
-                    into_right.push_back(span_of<Span>(0, span.end - at));
-                }
-            }
-        }
-        left.drop_empty();
-        right.drop_empty();
-        parts.push_back(std::move(left));
+        Stretch right = split_off(stretch, at);
+        parts.push_back(std::move(stretch));
         stretch = std::move(right);
     }
+}
+
+TagTable::Stretch TagTable::split_off(Stretch &stretch, qsizetype at)
+{
+    Stretch right{stretch.length - at, {}};
+    for (Marks &m : stretch.marks) {
+        auto it = first_ending_after(m.spans, at);
+        if (it == m.spans.end())
+            continue;
+        Spans &into = right.spans_for(m.rank);
+        into.reserve(static_cast<size_t>(m.spans.end() - it) + 1);
+        if (qsizetype(it->start) < at) {
+            into.push_back(span_of<Span>(0, it->end - at));
+            (it++)->end = static_cast<std::uint32_t>(at);
+        }
+        for (auto moved = it; moved != m.spans.end(); ++moved)
+            into.push_back(span_of<Span>(moved->start - at, moved->end - at));
+        m.spans.erase(it, m.spans.end());
+    }
+    stretch.length = at;
+    stretch.drop_empty();
+    return right;
 }
 
 void TagTable::settle(qsizetype from, qsizetype to)
@@ -200,9 +205,10 @@ void TagTable::settle(qsizetype from, qsizetype to)
     }
     if (!needed)
         return;
+    // The stretches are taken out (their lengths stay) and put back settled.
     std::vector<Stretch> run;
     for (Place p = first;;) {
-        Stretch s = stretches[p];
+        Stretch s = std::move(stretches.unsummed(p));
         const qsizetype count = s.span_count();
         if (!run.empty()
             && (s.length == 0 || run.back().length == 0
@@ -301,39 +307,42 @@ void TagTable::add_each(const QString &name, const std::function<std::optional<R
         return;
     const qsizetype first = range->start;
     qsizetype last = range->end;
-    Place p = stretch_at(first);
-    bool stale = false;
-    for (; range; range = next()) {
-        if (range->end > length()) {
-            reach(range->end);
-            stale = true;
-        }
-        if (stale || range->start < p.before.length)
-            p = stretch_at(range->start);
-        stale = false;
-        while (p.before.length + stretches[p].length <= range->start && stretches.next(p)) {
-        }
-        last = range->end;
-        // A range may reach over a stretch's end into the next ones.
-        for (qsizetype start = range->start; start < range->end;) {
-            const qsizetype from = start - p.before.length;
-            const qsizetype to = std::min(range->end - p.before.length, stretches[p].length);
-            qsizetype count = 0;
-            stretches.change(p, [rank, from, to, &count](Stretch &s) {
-                add_span(s.spans_for(rank), from, to);
-                count = s.span_count();
-            });
-            start = p.before.length + to;
-            if (count > 2 * stretch_ranges) {
-                // Cut as it fills: the next range is looked for again.
-                settle(start - 1, start - 1);
-                stale = true;
-                if (start < range->end)
-                    p = stretch_at(start);
-            } else if (start < range->end && !stretches.next(p)) {
+    while (range) {
+        // The stretch where the range starts is taken out, filled with the ranges that start
+        // in it, cut where a range finds it full, and put back.
+        reach(range->end);
+        const Place p = stretch_at(range->start);
+        Stretch filling = std::move(stretches.unsummed(p));
+        qsizetype base = p.before.length;
+        const qsizetype end = base + filling.length;
+        std::vector<Stretch> parts;
+        Spans *spans = nullptr;
+        qsizetype others = 0; // the spans of other tags in the stretch
+        const auto fill = [&] {
+            spans = &filling.spans_for(rank);
+            spans->reserve(size_t(2 * stretch_ranges));
+            others = filling.span_count() - qsizetype(spans->size());
+        };
+        fill();
+        while (range && range->start >= base && range->start < end) {
+            if (range->start > base && others + qsizetype(spans->size()) >= 2 * stretch_ranges) {
+                Stretch rest = split_off(filling, range->start - base);
+                parts.push_back(std::move(filling));
+                filling = std::move(rest);
+                base = range->start;
+                fill();
+            }
+            add_span(*spans, range->start - base, std::min(range->end, end) - base);
+            last = std::max(last, range->end);
+            if (range->end > end) {
+                // The rest of the range goes into the stretches after.
+                range->start = end;
                 break;
             }
+            range = next();
         }
+        parts.push_back(std::move(filling));
+        stretches.replace(p.ordinal, 1, std::move(parts));
     }
     settle(first, last);
 }

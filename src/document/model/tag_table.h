@@ -109,6 +109,8 @@ private:
     // full or too long are cut, and small ones join.
     void settle(qsizetype from, qsizetype to);
     std::vector<Stretch> cut(Stretch stretch) const;
+    // Cuts `stretch` at `at`: what lies after goes into the stretch given back.
+    static Stretch split_off(Stretch &stretch, qsizetype at);
 
     std::vector<Tag> tags;
     QHash<QString, int> index;

@@ -8,9 +8,6 @@
 
 namespace {
 
-// From this size on, a stretch's chunks are counted on two threads.
-constexpr qsizetype parallel_from = 1 << 22;
-
 qsizetype chars_in(std::pair<QByteArrayView, QByteArrayView> spans)
 {
     return Utf8::count_chars(spans.first) + Utf8::count_chars(spans.second);

@@ -11,6 +11,9 @@
 // offset, a column) are summed in logarithmic time, wherever the place is.
 class TextCounts {
 public:
+    // From this size on, a stretch of text is counted on two threads.
+    static constexpr qsizetype parallel_from = 1 << 22;
+
     // `chunk_bytes` is the size chunks are cut to; a chunk holds from a quarter of it to twice.
     explicit TextCounts(const TextBuffer &text, qsizetype chunk_bytes = 4096);
 

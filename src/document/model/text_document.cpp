@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -132,8 +133,6 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
     change.line = lines.line_of(pos);
     change.removed_lines = removed > 0 ? lines.line_of(pos + removed) - change.line : 0;
     const int lines_before = lines.count();
-    lines.on_edit(pos, removed, added);
-    change.added_lines = lines.count() - lines_before + change.removed_lines;
     // The whole text going is handed over, not copied; a whole new text is taken over.
     if (pos == 0 && removed == text.size() && removed > 0) {
         change.removed_text = text.take();
@@ -146,7 +145,17 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
         else
             text.replace(pos, removed, added);
     }
-    counts.on_edit(pos, removed, added.size());
+    // A big insertion's characters and words are counted while its lines are indexed.
+    std::future<void> counting;
+    if (added.size() >= TextCounts::parallel_from)
+        counting = std::async(std::launch::async,
+                              [this, pos, removed, length = added.size()] { counts.on_edit(pos, removed, length); });
+    else
+        counts.on_edit(pos, removed, added.size());
+    lines.on_edit(pos, removed, added);
+    change.added_lines = lines.count() - lines_before + change.removed_lines;
+    if (counting.valid())
+        counting.get();
     tag_table.on_delete(pos, removed);
     tag_table.on_insert(pos, added.size());
 
