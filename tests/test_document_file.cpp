@@ -1,6 +1,7 @@
 #include "document/file/document_file.h"
 #include "document/file/file_reader.h"
 #include "support/code_points.h"
+#include "system/memory_room.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,7 +362,7 @@ void TestDocumentFile::refuses_a_file_too_big_before_reading_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("reason_start");
 
-    const qint64 memory_limit = FileReader::available_memory() / FileReader::memory_per_byte;
+    const qint64 memory_limit = MemoryRoom::available() / FileReader::memory_per_byte;
     const QString for_memory = u"il est trop volumineux pour la mémoire de cet ordinateur : "_s;
     QTest::newRow("a terabyte") << (qint64(1) << 40) << for_memory;
     const qint64 past_document = DocumentFile::largest_size + 1;

@@ -104,4 +104,5 @@ private:
     std::unique_ptr<FileCommands> files;
     std::unique_ptr<Formatter> formatter;
     QVBoxLayout *areas = nullptr;
+    bool refusal_waiting = false;
 };

@@ -108,10 +108,15 @@ void FindReplaceDialog::do_replace()
     if (find.isEmpty())
         return;
     // Rewritten whole even when nothing matched: the tags go and the change is two undo steps.
-    // The closing line end stays where it is.
+    // The closing line end stays where it is. The new text is measured before it is made, so
+    // that a result too big for the document or the memory is refused with the text as it was.
     const QByteArray find_bytes = Utf8::from_utf16(find);
     const QByteArray replacement_bytes = Utf8::from_utf16(replacement);
-    text.rewrite([&find_bytes, &replacement_bytes](QByteArrayView content) {
-        return TextReplace::replace_all(content, find_bytes, replacement_bytes);
+    const std::optional<TextReplace::Outcome> outcome =
+        TextReplace::measure(text.document().view(), find_bytes, replacement_bytes);
+    const auto planned = outcome ? std::optional(TextDocument::Outcome{outcome->size, outcome->line_ends})
+                                 : std::optional<TextDocument::Outcome>();
+    text.rewrite(planned, [&](QByteArrayView content) {
+        return TextReplace::build(content, find_bytes, replacement_bytes, *outcome);
     });
 }
