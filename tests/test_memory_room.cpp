@@ -88,8 +88,7 @@ void TestMemoryRoom::reads_the_system_limits_data()
     QTest::newRow("a lower limit on the group above") << v2 << 512 * mib << 128 * mib;
 
     Files container = base;
-    container[u"/proc/self/mountinfo"_s] =
-        "620 610 0:40 /docker/7a3 /sys/fs/cgroup ro,nosuid - cgroup2 cgroup rw\n";
+    container[u"/proc/self/mountinfo"_s] = "620 610 0:40 /docker/7a3 /sys/fs/cgroup ro,nosuid - cgroup2 cgroup rw\n";
     container[u"/proc/self/cgroup"_s] = "0::/docker/7a3\n";
     container[u"/sys/fs/cgroup/memory.max"_s] = "2147483648\n";
     container[u"/sys/fs/cgroup/memory.current"_s] = "1073741824\n";
@@ -153,7 +152,9 @@ void TestMemoryRoom::follows_the_process_limits()
     const QString failure = LimitedChild::run([resource]() -> QString {
         const MemoryRoom::Figures before = MemoryRoom::now();
         const qint64 most = 640 * mib + (resource == RLIMIT_AS ? LimitedChild::mapped() : 0);
-        const struct rlimit limit {rlim_t(most), rlim_t(most)};
+        const struct rlimit limit {
+            rlim_t(most), rlim_t(most)
+        };
         if (::setrlimit(resource, &limit) != 0)
             return u"setrlimit failed"_s;
         const MemoryRoom::Figures under = MemoryRoom::now();
@@ -204,10 +205,9 @@ void TestMemoryRoom::undo_keeps_within_a_control_group()
                 TextReplace::measure(document.view(), find, replacement);
             if (!outcome)
                 return u"round %1 found nothing"_s.arg(round);
-            if (!document.rewrite(TextDocument::Outcome{outcome->size, outcome->line_ends},
-                                  [&](QByteArrayView present) {
-                                      return TextReplace::build(present, find, replacement, *outcome);
-                                  }))
+            if (!document.rewrite(
+                    TextDocument::Outcome{outcome->size, outcome->line_ends},
+                    [&](QByteArrayView present) { return TextReplace::build(present, find, replacement, *outcome); }))
                 return u"round %1 was refused"_s.arg(round);
         }
         if (document.history().bytes() > 50 * mib)

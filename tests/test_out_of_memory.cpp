@@ -200,8 +200,8 @@ void TestOutOfMemory::commands_under_a_real_memory_limit_data()
     QTest::newRow("Replace all") << u"replace"_s << 96 * mib;
     QTest::newRow("paste") << u"paste"_s << 64 * mib;
     QTest::newRow("typing into a full text") << u"typing"_s << 16 * mib;
-    QTest::newRow("undo") << u"undo"_s << 32 * mib;
-    QTest::newRow("Open") << u"open"_s << 256 * mib;
+    QTest::newRow("undo") << u"undo"_s << 16 * mib;
+    QTest::newRow("Open") << u"open"_s << 160 * mib;
     QTest::newRow("Find") << u"find"_s << 64 * mib;
 }
 
@@ -229,7 +229,7 @@ void TestOutOfMemory::commands_under_a_real_memory_limit()
     } else if (command == u"undo") {
         text->replace_all(lines_of(8 * mib));
         select_middle(text, 0);
-        QGuiApplication::clipboard()->setText(QString(48 * mib, u'u'));
+        QGuiApplication::clipboard()->setText(QString(128 * mib, u'u'));
         text->edit_paste();
         QGuiApplication::clipboard()->setText(u"rien"_s);
     } else if (command == u"open") {

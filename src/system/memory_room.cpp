@@ -178,9 +178,8 @@ Bound control_group_v2(const QString &root)
 // least of its ancestors' as well.
 Bound control_group_v1(const QString &root)
 {
-    const std::optional<QString> group = group_path(root, [](QByteArrayView, const QList<QByteArray> &controllers) {
-        return controllers.contains("memory");
-    });
+    const std::optional<QString> group = group_path(
+        root, [](QByteArrayView, const QList<QByteArray> &controllers) { return controllers.contains("memory"); });
     if (!group)
         return {};
     const std::optional<QString> folder = group_folder(root, "cgroup", "memory", *group);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <functional>
 
 #include <sys/resource.h>
@@ -45,7 +46,9 @@ public:
     static bool limit_to(qint64 room)
     {
         const auto most = static_cast<rlim_t>(mapped() + room);
-        const struct rlimit limit {most, most};
+        const struct rlimit limit {
+            most, most
+        };
         return ::setrlimit(RLIMIT_AS, &limit) == 0;
     }
 
@@ -62,7 +65,16 @@ public:
             return QStringLiteral("no child: %1").arg(errno);
         if (child == 0) {
             ::close(channel[0]);
-            const QByteArray answer = work().toUtf8();
+            // Nothing may leave the child but its answer: an exception would carry on with the
+            // rest of the test program in it.
+            QByteArray answer;
+            try {
+                answer = work().toUtf8();
+            } catch (const std::exception &error) {
+                answer = "the command ended in an exception: " + QByteArray(error.what());
+            } catch (...) {
+                answer = "the command ended in an exception";
+            }
             for (qsizetype at = 0; at < answer.size();) {
                 const ssize_t written = ::write(channel[1], answer.constData() + at, size_t(answer.size() - at));
                 if (written <= 0)
