@@ -98,6 +98,8 @@ private:
     void _autosave_on_focusout();
 
     friend struct TextEditorProbe;
+    // Asks about unsaved changes when the desktop session ends.
+    friend class TerminationGuard;
 
     std::unique_ptr<Dialogs> dialog_seam;
     std::unique_ptr<AppStyle> style;

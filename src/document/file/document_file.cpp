@@ -2,10 +2,8 @@
 
 #include "document/file/file_reader.h"
 #include "document/file/safe_save.h"
-#include "document/model/utf8.h"
 #include "system/memory_room.h"
 
-#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -55,19 +53,10 @@ ReadResult DocumentFile::read(const QString &path)
 WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
     SafeSave file(path);
-    bool written = file.open();
-    // Encoded and written a piece at a time: a big text never needs a second whole copy.
-    // A piece ends at the start of a character.
-    constexpr qsizetype piece = 1 << 20;
-    for (qsizetype at = 0; written && at < text.size();) {
-        qsizetype end = std::min(text.size(), at + piece);
-        while (end < text.size() && end > at + 1 && Utf8::is_continuation(text[end]))
-            --end;
-        written = file.write(TextFileFormat::encode(text.sliced(at, end - at), ending));
-        at = end;
-    }
-    // The closing line end.
-    written = written && file.write(TextFileFormat::encode("\n", ending)) && file.commit();
+    const bool written =
+        file.open()
+        && TextFileFormat::encode_in_pieces(text, ending, [&file](QByteArrayView bytes) { return file.write(bytes); })
+        && file.commit();
     if (!written)
         return write_failure(path, file.error());
 
