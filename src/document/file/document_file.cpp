@@ -53,8 +53,7 @@ ReadResult DocumentFile::read(const QString &path)
 WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
     SafeSave file(path);
-    const bool written =
-        file.open()
+    const bool written = file.open()
         && TextFileFormat::encode_in_pieces(text, ending, [&file](QByteArrayView bytes) { return file.write(bytes); })
         && file.commit();
     if (!written)

@@ -38,9 +38,8 @@ int write_new(const QString &path, QByteArrayView text)
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
-    const bool written =
-        TextFileFormat::encode_in_pieces(text, TextFileFormat::native_line_ending(),
-                                         [fd](QByteArrayView bytes) { return write_all(fd, bytes); })
+    const bool written = TextFileFormat::encode_in_pieces(text, TextFileFormat::native_line_ending(),
+                                                          [fd](QByteArrayView bytes) { return write_all(fd, bytes); })
         && ::fsync(fd) == 0;
     const int code = errno;
     if (::close(fd) != 0 || !written) {
@@ -52,10 +51,10 @@ int write_new(const QString &path, QByteArrayView text)
 
 } // namespace
 
-EmergencyCopy::Result EmergencyCopy::write(QByteArrayView text, const std::optional<QString> &file,
-                                           const QString &home)
+EmergencyCopy::Result EmergencyCopy::write(QByteArrayView text, const std::optional<QString> &file, const QString &home)
 {
-    const QString name = (file ? QFileInfo(*file).fileName() : QStringLiteral("Sans titre")) + QStringLiteral(".secours");
+    const QString name =
+        (file ? QFileInfo(*file).fileName() : QStringLiteral("Sans titre")) + QStringLiteral(".secours");
     QStringList folders;
     if (file)
         folders.append(QFileInfo(*file).absolutePath());
@@ -77,6 +76,7 @@ EmergencyCopy::Result EmergencyCopy::write(QByteArrayView text, const std::optio
 QString EmergencyCopy::report(const Result &result)
 {
     if (result.path.isEmpty())
-        return QStringLiteral("Velmor : le document non enregistré n'a pu être écrit nulle part (%1).").arg(result.error);
+        return QStringLiteral("Velmor : le document non enregistré n'a pu être écrit nulle part (%1).")
+            .arg(result.error);
     return QStringLiteral("Velmor : le document non enregistré a été écrit dans « %1 ».").arg(result.path);
 }

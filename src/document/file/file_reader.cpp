@@ -88,17 +88,20 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
     // The size can change while the file is read, and files of the system report none at all
     // (/proc/self/pagemap reports none and never ends): whatever comes in is held to the same
     // limits, and reading stops as soon as they are passed. The buffer never grows past them
-    // either. One byte more than the size, so that the end shows without growing the buffer.
+    // either, but for the rest of a page: some files of the system (pagemap) are read only by
+    // whole entries. One byte more than the size, so that the end shows without growing the
+    // buffer.
     const qint64 most = std::min(limits.largest_size, limits.available_memory / memory_per_byte);
+    const qint64 most_held = (most + 1 + 4095) / 4096 * 4096;
     QByteArray &bytes = result.bytes;
-    bytes = BigBuffer::allocate(size > 0 ? size + 1 : std::min<qint64>(64 * 1024, most + 1));
+    bytes = BigBuffer::allocate(size > 0 ? size + 1 : std::min<qint64>(64 * 1024, most_held));
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
             if (filled > most)
                 return refusal(too_big(filled, limits));
             // Exactly as much: a growing byte array would round its room up to a power of two.
-            const qint64 grown = std::min(filled * 2, most + 1);
+            const qint64 grown = std::min(filled * 2, most_held);
             bytes.reserve(grown);
             bytes.resize(grown);
         }

@@ -26,7 +26,8 @@ public:
     // A whole document (its text, then its closing line end) as file bytes, given to `put` a
     // piece at a time, each ending at the start of a character: a big text never needs a
     // second whole copy. Stops at the first piece `put` refuses, and says whether all went.
-    static bool encode_in_pieces(QByteArrayView text, LineEnding ending, const std::function<bool(QByteArrayView)> &put);
+    static bool encode_in_pieces(QByteArrayView text, LineEnding ending,
+                                 const std::function<bool(QByteArrayView)> &put);
     // CrLf on Windows, Lf elsewhere.
     static LineEnding native_line_ending();
 };
