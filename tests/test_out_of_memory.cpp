@@ -68,8 +68,8 @@ void drop_text(TextArea *text, const QString &chars)
 FindReplaceDialog *find_dialog(TextEditor *editor, const QString &find, const QString &replacement)
 {
     auto *dialog = new FindReplaceDialog(*editor->text, editor);
-    dialog->find_entry->setText(find);
-    dialog->replace_entry->setText(replacement);
+    dialog->find_entry->set_text(find);
+    dialog->replace_entry->set_text(replacement);
     return dialog;
 }
 
