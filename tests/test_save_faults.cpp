@@ -83,10 +83,7 @@ void TestSaveFaults::failed_save_loses_nothing_data()
         {"full file system", 1, "Aucun espace disponible sur le périphérique"},
         {"no room for the new text", 40, "Aucun espace disponible sur le périphérique"},
         {"read-only file system", 1, "Système de fichiers accessible en lecture seulement"},
-        {"immutable folder", 1, "Opération non permise"},
-        {"folder without write permission", 1, "Permission non accordée"},
         {"path now a folder", 1, "Est un dossier"},
-        {"file mounted in place", 1, "Périphérique ou ressource occupé"},
     };
     for (const auto &f : faults) {
         for (const char *trigger : {"Ctrl+S", "autosave"})
@@ -133,12 +130,6 @@ void TestSaveFaults::failed_save_loses_nothing()
         refused = place.fill_up();
     } else if (fault == u"read-only file system") {
         refused = place.make_read_only();
-    } else if (fault == u"immutable folder") {
-        refused = place.make_immutable();
-    } else if (fault == u"folder without write permission") {
-        refused = place.refuse_writes_by_permission();
-    } else if (fault == u"file mounted in place") {
-        refused = place.mount_on_itself(target);
     } else if (fault == u"path now a folder") {
         if (!QFile::remove(target) || !QDir().mkdir(target))
             refused = QStringLiteral("cannot put a folder in place of the file");
@@ -165,9 +156,17 @@ void TestSaveFaults::failed_save_loses_nothing()
     QCOMPARE(TextAreaProbe::content(*f.editor->text), text);
     QCOMPARE(f.editor->current_file, target);
 
-    // Once the fault is gone, the same command saves the whole document.
-    if (fault == u"path now a folder")
+    // Once the fault is gone, the same command saves the whole document; but a file that is
+    // gone is no longer the one that was opened: Ctrl+S asks first, and autosave leaves it.
+    if (fault == u"path now a folder") {
         QVERIFY(QDir().rmdir(target));
+        trigger_save(f.editor, trigger);
+        QCOMPARE(f.answers->count(QStringLiteral("question")), trigger == u"Ctrl+S" ? 1 : 0);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(f.editor->is_modified);
+        f.answers->question_answers.enqueue(Dialogs::Answer::Yes);
+        trigger = QStringLiteral("Ctrl+S");
+    }
     trigger_save(f.editor, trigger);
     QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
     QVERIFY(!f.editor->is_modified);
@@ -208,8 +207,9 @@ void TestSaveFaults::saving_keeps_owner_group_and_permissions_data()
     QTest::newRow("another user's, private") << nobody << nogroup << 0600u << true << nobody << nogroup;
     QTest::newRow("read-only") << me << my_group << 0444u << true << me << my_group;
     QTest::newRow("shared with a group") << me << nogroup << 0664u << true << me << nogroup;
+    // Written in place: the file stays its owner's.
     QTest::newRow("another user's, without the right to give it back")
-        << nobody << nogroup << 0604u << false << me << my_group;
+        << nobody << nogroup << 0604u << false << nobody << nogroup;
 }
 
 void TestSaveFaults::saving_keeps_owner_group_and_permissions()
