@@ -61,8 +61,8 @@ QString run(const QString &program, const QStringList &arguments, QByteArray *ou
 QByteArray acl_of(const QString &path)
 {
     QByteArray acl;
-    const QString failed = run(QStringLiteral("getfacl"),
-                               {QStringLiteral("--omit-header"), QStringLiteral("--numeric"), path}, &acl);
+    const QString failed =
+        run(QStringLiteral("getfacl"), {QStringLiteral("--omit-header"), QStringLiteral("--numeric"), path}, &acl);
     return failed.isEmpty() ? acl : failed.toUtf8();
 }
 
@@ -90,7 +90,7 @@ bool set_attribute(const QString &path, const char *name, const QByteArray &valu
 bool give(const QString &path, unsigned owner, unsigned group, unsigned mode)
 {
     return lchown(encoded(path).constData(), owner, group) == 0
-           && (S_ISLNK(status_of(path).st_mode) || chmod(encoded(path).constData(), mode) == 0);
+        && (S_ISLNK(status_of(path).st_mode) || chmod(encoded(path).constData(), mode) == 0);
 }
 
 // What a save must keep of a file besides its text.
@@ -112,7 +112,7 @@ struct Kept {
 char *toString(const Kept &kept)
 {
     QByteArray text = QByteArray::number(kept.owner) + ':' + QByteArray::number(kept.group) + ' '
-                      + QByteArray::number(kept.mode, 8) + '\n' + kept.acl;
+        + QByteArray::number(kept.mode, 8) + '\n' + kept.acl;
     for (auto it = kept.attributes.begin(); it != kept.attributes.end(); ++it)
         text += it.key() + '=' + it.value() + '\n';
     return qstrdup(text.constData());
@@ -219,8 +219,8 @@ void TestSaveKeeps::access_lists_and_attributes_are_kept()
     EditorFixture::write_bytes(path, "ancien\n");
     QVERIFY(give(path, owner.uid, owner.gid, 0640));
     // The saver may read and write it through the list alone; the group may only read it.
-    const QString failed = run(QStringLiteral("setfacl"),
-                               {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(saver.uid), path});
+    const QString failed =
+        run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(saver.uid), path});
     if (!failed.isEmpty())
         QSKIP(qPrintable(QStringLiteral("This file system takes no access list (%1).").arg(failed)));
     QVERIFY(set_attribute(path, "user.velmor.origine", "dictée"));
@@ -371,13 +371,12 @@ void TestSaveKeeps::links_planted_by_another_user_are_not_followed_data()
     QTest::addColumn<bool>("target_exists");
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("followed");
-    QTest::newRow("another user's link to nothing in a sticky folder, yes") << true << true << false << Answer::Yes
-                                                                            << false;
-    QTest::newRow("another user's link to nothing in a sticky folder, no") << true << true << false << Answer::No
-                                                                           << false;
+    QTest::newRow("another user's link to nothing in a sticky folder, yes")
+        << true << true << false << Answer::Yes << false;
+    QTest::newRow("another user's link to nothing in a sticky folder, no")
+        << true << true << false << Answer::No << false;
     // The save dialog asks itself before replacing a file that exists.
-    QTest::newRow("another user's link to a file in a sticky folder") << true << true << true << Answer::Yes
-                                                                      << false;
+    QTest::newRow("another user's link to a file in a sticky folder") << true << true << true << Answer::Yes << false;
     QTest::newRow("own link to nothing in a sticky folder, yes") << false << true << false << Answer::Yes << true;
     QTest::newRow("own link to nothing in a sticky folder, no") << false << true << false << Answer::No << false;
     QTest::newRow("another user's link to nothing in a folder not shared, yes")
@@ -429,9 +428,10 @@ void TestSaveKeeps::links_planted_by_another_user_are_not_followed()
     if (refused)
         QCOMPARE(f.answers->shown.last().message,
                  QStringLiteral("Impossible d'enregistrer le fichier « %1 » : Permission non accordée").arg(link));
-    QCOMPARE(EditorFixture::read_bytes(victim), followed ? native("rapport\n")
-                                                : target_exists ? QByteArray("à garder\n")
-                                                                : QByteArray());
+    QCOMPARE(EditorFixture::read_bytes(victim),
+             followed            ? native("rapport\n")
+                 : target_exists ? QByteArray("à garder\n")
+                                 : QByteArray());
     QCOMPARE(QFile::exists(victim), followed || target_exists);
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(f.editor->is_modified, !followed);

@@ -23,6 +23,11 @@ InPlaceWriter::InPlaceWriter(QByteArray file_path, SystemFile opened)
 {
 }
 
+int InPlaceWriter::reserve(qint64 size)
+{
+    return file.reserve(size);
+}
+
 int InPlaceWriter::keep_copy(const SystemFile &old_text)
 {
     // Named after the file, as editors name their backups, so that it is found after a crash;

@@ -19,6 +19,9 @@ public:
     InPlaceWriter(const InPlaceWriter &) = delete;
     InPlaceWriter &operator=(const InPlaceWriter &) = delete;
 
+    // Makes sure the disk has room for `size` bytes of the file before a byte of it changes,
+    // where the file system can say so.
+    int reserve(qint64 size);
     // Copies the old text, read from `old_text`, beside the file. A folder that has no room for it, or refuses new names, is no failure: the
     // file is written without a copy.
     int keep_copy(const SystemFile &old_text);

@@ -26,7 +26,7 @@ bool cannot_be_replaced(int code)
 
 } // namespace
 
-SafeSave::SafeSave(const QString &path) : target(path) {}
+SafeSave::SafeSave(const QString &path, qint64 file_size) : target(path), expected_size(file_size) {}
 
 SafeSave::~SafeSave()
 {
@@ -115,11 +115,15 @@ bool SafeSave::write_in_place()
     int code = file.open_existing(final_name, SystemFile::Access::Write);
     if (code == 0)
         code = file.status(info);
-    // Another file took the name since it was looked at.
-    if (code == 0 && FileStamp::from(info).same_file(old_stamp))
-        in_place.emplace(final_name, std::move(file));
-    else if (code == 0)
+    // Another file may have taken the name since it was looked at: that one is not written.
+    if (code == 0 && !FileStamp::from(info).same_file(old_stamp))
         code = EAGAIN;
+    if (code != 0)
+        return fail(code);
+    in_place.emplace(final_name, std::move(file));
+    // The room first: on a disk too full for both, the file is better written without a
+    // copy than half written.
+    code = in_place->reserve(expected_size);
     if (code == 0 && old_readable)
         code = in_place->keep_copy(old);
     return code == 0 || fail(code);

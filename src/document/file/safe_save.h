@@ -27,7 +27,8 @@
 // Each step answers false once something failed; error() then says why, in French.
 class SafeSave {
 public:
-    explicit SafeSave(const QString &path);
+    // `file_size` is what the file will hold: a file written in place gets the room first.
+    SafeSave(const QString &path, qint64 file_size);
     // A temporary file that was not renamed is removed; a file written in place gets its old
     // text back.
     ~SafeSave();
@@ -52,6 +53,7 @@ private:
     QString discard();
 
     QString target;
+    qint64 expected_size = 0;
     QByteArray final_name;
     QByteArray folder;
     // The file replaced, open for its attributes and, where this user may read it, its text.

@@ -124,6 +124,17 @@ int SystemFile::truncate(qint64 size)
     return error_of(::ftruncate(fd, static_cast<off_t>(size)));
 }
 
+int SystemFile::reserve(qint64 size)
+{
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (size <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
+        return 0;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+#else
+    return 0;
+#endif
+}
+
 int SystemFile::sync()
 {
     return error_of(::fsync(fd));

@@ -38,6 +38,9 @@ public:
     // Puts the whole of `source` at the start of this file; `copied` is how much it held.
     int copy_from(const SystemFile &source, qint64 &copied);
     int truncate(qint64 size);
+    // Takes the disk room for `size` bytes without changing the file's size, so that writing
+    // them cannot run out of it. A file system that cannot do this ahead is no failure.
+    int reserve(qint64 size);
     // Flushes the file's data and attributes to the disk.
     int sync();
 
