@@ -56,6 +56,8 @@ private Q_SLOTS:
     void initTestCase();
     void failed_save_loses_nothing_data();
     void failed_save_loses_nothing();
+    void a_file_written_in_place_on_a_full_disk_data();
+    void a_file_written_in_place_on_a_full_disk();
     void saving_keeps_owner_group_and_permissions_data();
     void saving_keeps_owner_group_and_permissions();
     void every_name_the_system_allows_can_be_saved_data();
@@ -172,6 +174,56 @@ void TestSaveFaults::failed_save_loses_nothing()
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("note.txt - Velmor bêta 2"));
     QCOMPARE(EditorFixture::read_bytes(target), native(text.toUtf8() + "\n"));
+}
+
+// A file with a second name is written in place. On a full disk there is no room for a copy of
+// its old text: the new text is written all the same where it fits in the file's own room,
+// and refused whole where it does not.
+void TestSaveFaults::a_file_written_in_place_on_a_full_disk_data()
+{
+    QTest::addColumn<int>("old_size");
+    QTest::addColumn<bool>("saved");
+    // The typed words still fit in the file's last block; then they need one more.
+    QTest::newRow("new text in the file's room") << 1024 << true;
+    QTest::newRow("new text needing more room") << 8192 << false;
+}
+
+void TestSaveFaults::a_file_written_in_place_on_a_full_disk()
+{
+    QFETCH(int, old_size);
+    QFETCH(bool, saved);
+
+    EditorFixture f;
+    FaultFolder place(f.path(QStringLiteral("place")));
+    const QString refused = place.mount_small_file_system(64);
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("A small file system cannot be mounted here (%1).").arg(refused)));
+    const QString target = place.file_path(QStringLiteral("note.txt"));
+    const QByteArray old = QByteArray(old_size - 1, 'a') + '\n';
+    EditorFixture::write_bytes(target, old);
+    QCOMPARE(link(QFile::encodeName(target).constData(),
+                  QFile::encodeName(place.file_path(QStringLiteral("second.txt"))).constData()),
+             0);
+    f.answers->open_answers.enqueue(target);
+    f.editor->open_file();
+    f.editor->text->setFocus();
+    f.type(QStringLiteral("Ajouté : "));
+    QTRY_VERIFY(f.editor->is_modified);
+    QVERIFY2(place.fill_up().isEmpty(), "the file system could not be filled");
+    const QStringList entries = place.entries();
+
+    QTest::keyClick(f.editor->text, Qt::Key_S, Qt::ControlModifier);
+    const QByteArray expected = saved ? native(old.chopped(1) + "Ajouté : \n") : old;
+    QCOMPARE(EditorFixture::read_bytes(target), expected);
+    QCOMPARE(EditorFixture::read_bytes(place.file_path(QStringLiteral("second.txt"))), expected);
+    QCOMPARE(place.entries(), entries);
+    QCOMPARE(f.answers->count(QStringLiteral("error")), saved ? 0 : 1);
+    if (!saved)
+        QCOMPARE(f.answers->shown.last().message,
+                 QStringLiteral("Impossible d'enregistrer le fichier « %1 » : Aucun espace disponible sur le "
+                                "périphérique")
+                     .arg(target));
+    QCOMPARE(f.editor->is_modified, !saved);
 }
 
 namespace {

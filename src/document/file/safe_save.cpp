@@ -69,29 +69,15 @@ bool SafeSave::open()
     if (code != 0)
         return fail(code);
     folder = SystemFile::folder_of(final_name);
-
-    // Read for its attributes and for a copy of its text; a file this user may write but not
-    // read is opened for writing, for its attributes.
-    code = old.open_existing(final_name, SystemFile::Access::Read);
-    old_readable = code == 0;
-    if (code == EACCES)
-        code = old.open_existing(final_name, SystemFile::Access::Write);
+    struct stat info {};
+    code = SystemFile::status_at(final_name, info);
+    replacing = code == 0;
     if (code != 0 && code != ENOENT)
         return fail(code);
     std::optional<FileAttributes> attributes;
-    nlink_t links = 1;
-    replacing = old.is_open();
     if (replacing) {
-        struct stat info {};
-        if (const int status = old.status(info); status != 0)
-            return fail(status);
-        if (const QString kind = SystemError::not_a_regular_file(info.st_mode); !kind.isEmpty())
-            return fail(kind);
-        // A file its owner made read-only stays so: it is not replaced behind the protection.
-        if (const int writable = SystemFile::check_writable(final_name); writable != 0)
-            return fail(writable);
-        old_stamp = FileStamp::from(info);
-        links = info.st_nlink;
+        if (!open_old(info))
+            return false;
         attributes = FileAttributes::of(old, info);
     }
 
@@ -101,10 +87,38 @@ bool SafeSave::open()
     if (code != 0)
         return attributes && folder_refuses_names(code) ? write_in_place() : fail(code);
     // Before a byte of the text, so that everything the rename makes visible is whole.
-    if (attributes && (links > 1 || !attributes->give_to(temporary))) {
+    if (attributes && (info.st_nlink > 1 || !attributes->give_to(temporary))) {
         discard();
         return write_in_place();
     }
+    return true;
+}
+
+// The file replaced, as `info` found it, is opened: read for its attributes and a copy of its
+// text, or, when this user may write it but not read it, written for its attributes. `info`
+// becomes its status.
+bool SafeSave::open_old(struct stat &info)
+{
+    // Nothing but a regular file is opened: opening a device may act on it.
+    if (const QString kind = SystemError::not_a_regular_file(info.st_mode); !kind.isEmpty())
+        return fail(kind);
+    // A file its owner made read-only stays so: it is not replaced behind the protection.
+    int code = SystemFile::check_writable(final_name);
+    if (code == 0) {
+        code = old.open_existing(final_name, SystemFile::Access::Read);
+        old_readable = code == 0;
+        if (code == EACCES)
+            code = old.open_existing(final_name, SystemFile::Access::Write);
+    }
+    const FileStamp found = FileStamp::from(info);
+    if (code == 0)
+        code = old.status(info);
+    // Another file may have taken the name since it was looked at.
+    if (code == 0 && !FileStamp::from(info).same_file(found))
+        code = EAGAIN;
+    if (code != 0)
+        return fail(code);
+    old_stamp = FileStamp::from(info);
     return true;
 }
 

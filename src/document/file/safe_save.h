@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+struct stat;
+
 // Saves a file whole, or creates it, changing nothing about it but its text: not its links,
 // owner, group, permissions, access list or other attributes, nor where it is.
 //
@@ -47,6 +49,7 @@ public:
 private:
     bool fail(int code);
     bool fail(const QString &why);
+    bool open_old(struct stat &info);
     bool write_in_place();
     bool replace();
     bool finish_in_place();

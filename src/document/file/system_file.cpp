@@ -140,6 +140,11 @@ int SystemFile::sync()
     return error_of(::fsync(fd));
 }
 
+int SystemFile::status_at(const QByteArray &path, struct stat &info)
+{
+    return error_of(::lstat(path.constData(), &info));
+}
+
 int SystemFile::check_writable(const QByteArray &path)
 {
     return error_of(::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS));

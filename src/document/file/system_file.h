@@ -44,6 +44,8 @@ public:
     // Flushes the file's data and attributes to the disk.
     int sync();
 
+    // The status of what is at `path` itself, a link included.
+    static int status_at(const QByteArray &path, struct stat &info);
     // Whether this user may write the file at `path` (a file made read-only, an immutable
     // file or a read-only file system answers no).
     static int check_writable(const QByteArray &path);
