@@ -148,9 +148,9 @@ private Q_SLOTS:
     void holds_a_file_to_the_memory_it_may_take_data();
     void holds_a_file_to_the_memory_it_may_take();
     void reads_a_file_that_reports_no_size();
+    void the_new_name_is_synced_with_its_folder_data();
     void the_new_name_is_synced_with_its_folder();
     void the_new_file_is_whole_before_its_text_is_synced();
-    void a_failed_folder_sync_fails_no_save();
 };
 
 void TestDocumentFile::writes_then_reads_back_data()
@@ -509,17 +509,34 @@ void TestDocumentFile::reads_a_file_that_reports_no_size()
 #endif
 }
 
+void TestDocumentFile::the_new_name_is_synced_with_its_folder_data()
+{
+    QTest::addColumn<bool>("previous_sync_failed");
+    QTest::newRow("first save") << false;
+    // The file was in place once renamed: that save did not fail, and this one syncs again.
+    QTest::newRow("after a save whose folder failed to sync") << true;
+}
+
 void TestDocumentFile::the_new_name_is_synced_with_its_folder()
 {
 #ifndef Q_OS_UNIX
     QSKIP("Watches the POSIX fsync.");
 #else
+    QFETCH(bool, previous_sync_failed);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
     QVERIFY(put_bytes(path, "ancien\n"_ba));
 
     watched_target = path;
+    if (previous_sync_failed) {
+        folder_syncs_fail = true;
+        const WriteResult previous = DocumentFile::write(path, "précédent", LineEnding::Lf);
+        folder_syncs_fail = false;
+        QVERIFY2(previous.ok, qPrintable(previous.error));
+        QCOMPARE(FileStamp::of(path), std::optional<FileStamp>(previous.stamp));
+    }
     target_at_folder_sync.clear();
     const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
     watched_target.clear();
@@ -562,34 +579,6 @@ void TestDocumentFile::the_new_file_is_whole_before_its_text_is_synced()
     QCOMPARE(bytes_on_disk(path), "nouveau\n"_ba);
     QVERIFY(!synced_files.isEmpty());
     QCOMPARE(synced_files.first(), before);
-#endif
-}
-
-// The file is in place once renamed: a folder that then fails to sync makes no failed save,
-// and the next save syncs it again.
-void TestDocumentFile::a_failed_folder_sync_fails_no_save()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("Watches the POSIX fsync.");
-#else
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"note.txt"_s);
-    QVERIFY(put_bytes(path, "ancien\n"_ba));
-
-    watched_target = path;
-    folder_syncs_fail = true;
-    const WriteResult first = DocumentFile::write(path, "nouveau", LineEnding::Lf);
-    folder_syncs_fail = false;
-    target_at_folder_sync.clear();
-    const WriteResult second = DocumentFile::write(path, "encore", LineEnding::Lf);
-    watched_target.clear();
-
-    QVERIFY2(first.ok, qPrintable(first.error));
-    QVERIFY2(second.ok, qPrintable(second.error));
-    QCOMPARE(bytes_on_disk(path), "encore\n"_ba);
-    QCOMPARE(FileStamp::of(path), std::optional<FileStamp>(second.stamp));
-    QCOMPARE(target_at_folder_sync, QList<QByteArray>{"encore\n"_ba});
 #endif
 }
 

@@ -93,6 +93,24 @@ bool give(const QString &path, unsigned owner, unsigned group, unsigned mode)
         && (S_ISLNK(status_of(path).st_mode) || chmod(encoded(path).constData(), mode) == 0);
 }
 
+struct Owned {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    unsigned mode = 0;
+};
+
+// note.txt holding "ancien\n", in a folder of its own in the fixture's, each given as asked;
+// other users can reach it. The file's path, or an empty text when something failed.
+QString file_in_folder(EditorFixture &f, const QString &folder_name, Owned folder, Owned file)
+{
+    const QString path = f.path(folder_name + QStringLiteral("/note.txt"));
+    if (chmod(encoded(f.folder.path()).constData(), 0755) != 0 || !QDir().mkdir(f.path(folder_name))
+        || !give(f.path(folder_name), folder.uid, folder.gid, folder.mode))
+        return {};
+    EditorFixture::write_bytes(path, "ancien\n");
+    return give(path, file.uid, file.gid, file.mode) ? path : QString();
+}
+
 // What a save must keep of a file besides its text.
 struct Kept {
     unsigned owner = 0;
@@ -211,13 +229,9 @@ void TestSaveKeeps::access_lists_and_attributes_are_kept()
         QSKIP(qPrintable(cannot));
 
     EditorFixture f;
-    QCOMPARE(chmod(encoded(f.folder.path()).constData(), 0755), 0);
-    const QString folder = f.path(QStringLiteral("place"));
-    QVERIFY(QDir().mkdir(folder));
-    QVERIFY(give(folder, owner.uid, owner.gid, 0755));
-    const QString path = f.path(QStringLiteral("place/note.txt"));
-    EditorFixture::write_bytes(path, "ancien\n");
-    QVERIFY(give(path, owner.uid, owner.gid, 0640));
+    const QString path =
+        file_in_folder(f, QStringLiteral("place"), {owner.uid, owner.gid, 0755}, {owner.uid, owner.gid, 0640});
+    QVERIFY(!path.isEmpty());
     // The saver may read and write it through the list alone; the group may only read it.
     const QString failed =
         run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:rw").arg(saver.uid), path});
@@ -244,7 +258,7 @@ void TestSaveKeeps::access_lists_and_attributes_are_kept()
     QCOMPARE(Kept::of(path), before);
     if (same_file)
         QCOMPARE(status_of(path).st_ino, inode);
-    QCOMPARE(entries(folder), QStringList{QStringLiteral("note.txt")});
+    QCOMPARE(entries(f.path(QStringLiteral("place"))), QStringList{QStringLiteral("note.txt")});
 }
 
 // A folder shared by a group, whose files take its group (set-group-ID): one member saves
@@ -258,13 +272,8 @@ void TestSaveKeeps::the_owner_is_kept_in_a_shared_folder()
     member.groups = {team};
 
     EditorFixture f;
-    QCOMPARE(chmod(encoded(f.folder.path()).constData(), 0755), 0);
-    const QString folder = f.path(QStringLiteral("partage"));
-    QVERIFY(QDir().mkdir(folder));
-    QVERIFY(give(folder, 0, team, 02775));
-    const QString path = f.path(QStringLiteral("partage/note.txt"));
-    EditorFixture::write_bytes(path, "ancien\n");
-    QVERIFY(give(path, owner.uid, team, 0664));
+    const QString path = file_in_folder(f, QStringLiteral("partage"), {0, team, 02775}, {owner.uid, team, 0664});
+    QVERIFY(!path.isEmpty());
     const ino_t inode = status_of(path).st_ino;
 
     {
@@ -279,7 +288,7 @@ void TestSaveKeeps::the_owner_is_kept_in_a_shared_folder()
     QCOMPARE(after.st_gid, team);
     QCOMPARE(after.st_mode & 07777u, 0664u);
     QCOMPARE(after.st_ino, inode);
-    QCOMPARE(entries(folder), QStringList{QStringLiteral("note.txt")});
+    QCOMPARE(entries(f.path(QStringLiteral("partage"))), QStringList{QStringLiteral("note.txt")});
 }
 
 void TestSaveKeeps::writable_files_that_cannot_be_replaced_are_written_in_place_data()
@@ -347,13 +356,9 @@ void TestSaveKeeps::a_folder_that_cannot_be_synced_fails_no_save()
     if (const QString cannot = OtherUser::cannot_act_as_another(); !cannot.isEmpty())
         QSKIP(qPrintable(cannot));
     EditorFixture f;
-    QCOMPARE(chmod(encoded(f.folder.path()).constData(), 0755), 0);
-    const QString folder = f.path(QStringLiteral("sans lecture"));
-    QVERIFY(QDir().mkdir(folder));
-    QVERIFY(give(folder, saver.uid, saver.gid, 0333));
-    const QString path = f.path(QStringLiteral("sans lecture/note.txt"));
-    EditorFixture::write_bytes(path, "ancien\n");
-    QVERIFY(give(path, saver.uid, saver.gid, 0644));
+    const QString path =
+        file_in_folder(f, QStringLiteral("sans lecture"), {saver.uid, saver.gid, 0333}, {saver.uid, saver.gid, 0644});
+    QVERIFY(!path.isEmpty());
 
     const ActingAs as_saver(saver);
     QVERIFY2(as_saver.refused().isEmpty(), qPrintable(as_saver.refused()));

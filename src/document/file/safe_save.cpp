@@ -24,6 +24,17 @@ bool cannot_be_replaced(int code)
     return code == EBUSY || code == EPERM;
 }
 
+// Opens the file at `path`, which must still be the one `found` describes: another file may
+// have taken the name since. `info` becomes its status.
+int open_found(SystemFile &file, const QByteArray &path, SystemFile::Access access, const FileStamp &found,
+               struct stat &info)
+{
+    int code = file.open_existing(path, access);
+    if (code == 0)
+        code = file.status(info);
+    return code == 0 && !FileStamp::from(info).same_file(found) ? EAGAIN : code;
+}
+
 } // namespace
 
 SafeSave::SafeSave(const QString &path, qint64 file_size) : target(path), expected_size(file_size) {}
@@ -104,18 +115,13 @@ bool SafeSave::open_old(struct stat &info)
         return fail(kind);
     // A file its owner made read-only stays so: it is not replaced behind the protection.
     int code = SystemFile::check_writable(final_name);
+    const FileStamp found = FileStamp::from(info);
     if (code == 0) {
-        code = old.open_existing(final_name, SystemFile::Access::Read);
+        code = open_found(old, final_name, SystemFile::Access::Read, found, info);
         old_readable = code == 0;
         if (code == EACCES)
-            code = old.open_existing(final_name, SystemFile::Access::Write);
+            code = open_found(old, final_name, SystemFile::Access::Write, found, info);
     }
-    const FileStamp found = FileStamp::from(info);
-    if (code == 0)
-        code = old.status(info);
-    // Another file may have taken the name since it was looked at.
-    if (code == 0 && !FileStamp::from(info).same_file(found))
-        code = EAGAIN;
     if (code != 0)
         return fail(code);
     old_stamp = FileStamp::from(info);
@@ -126,12 +132,7 @@ bool SafeSave::write_in_place()
 {
     SystemFile file;
     struct stat info {};
-    int code = file.open_existing(final_name, SystemFile::Access::Write);
-    if (code == 0)
-        code = file.status(info);
-    // Another file may have taken the name since it was looked at: that one is not written.
-    if (code == 0 && !FileStamp::from(info).same_file(old_stamp))
-        code = EAGAIN;
+    int code = open_found(file, final_name, SystemFile::Access::Write, old_stamp, info);
     if (code != 0)
         return fail(code);
     in_place.emplace(final_name, std::move(file));
