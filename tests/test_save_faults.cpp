@@ -1,3 +1,4 @@
+#include "document/file/document_file.h"
 #include "document/file/text_file_format.h"
 #include "support/editor_fixture.h"
 #include "support/fault_folder.h"
@@ -11,8 +12,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +62,7 @@ private Q_SLOTS:
     void failed_save_loses_nothing();
     void a_file_written_in_place_on_a_full_disk_data();
     void a_file_written_in_place_on_a_full_disk();
+    void a_file_half_written_in_place_is_said_so();
     void saving_keeps_owner_group_and_permissions_data();
     void saving_keeps_owner_group_and_permissions();
     void every_name_the_system_allows_can_be_saved_data();
@@ -224,6 +229,42 @@ void TestSaveFaults::a_file_written_in_place_on_a_full_disk()
                                 "périphérique")
                      .arg(target));
     QCOMPARE(f.editor->is_modified, !saved);
+}
+
+// Written in place without a copy (a folder that takes no new name), a file whose write fails
+// half way holds neither text: the error says so.
+void TestSaveFaults::a_file_half_written_in_place_is_said_so()
+{
+    EditorFixture f;
+    FaultFolder place(f.path(QStringLiteral("place")));
+    const QString target = place.file_path(QStringLiteral("note.txt"));
+    const QByteArray old = "ancien contenu\n";
+    EditorFixture::write_bytes(target, old);
+    const QString refused = place.refuse_writes_by_permission();
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("This machine does not allow the fault (%1).").arg(refused)));
+    const QStringList entries = place.entries();
+
+    // A file size limit makes writing past 4 KiB fail with EFBIG (the signal is caught).
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    const auto previous_handler = std::signal(SIGXFSZ, [](int) {});
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const WriteResult written = DocumentFile::write(target, QByteArray(64 * 1024, 'x'), LineEnding::Lf);
+    const int restored = setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+    QCOMPARE(restored, 0);
+    QVERIFY2(place.lift().isEmpty(), "the fault could not be undone");
+
+    QVERIFY(!written.ok);
+    QCOMPARE(written.error,
+             QStringLiteral("Impossible d'enregistrer le fichier « %1 » : Fichier trop gros ; le "
+                            "fichier n'a été écrit qu'en partie")
+                 .arg(target));
+    QCOMPARE(EditorFixture::read_bytes(target), QByteArray(4096, 'x'));
+    QCOMPARE(place.entries(), entries);
 }
 
 namespace {
