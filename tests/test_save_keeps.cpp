@@ -313,7 +313,7 @@ void TestSaveKeeps::writable_files_that_cannot_be_replaced_are_written_in_place(
     FaultFolder place(f.path(QStringLiteral("place")));
     const QString path = place.file_path(QStringLiteral("note.txt"));
     EditorFixture::write_bytes(path, "ancien\n");
-    QVERIFY(give(path, 0, 0, as_saver ? 0666 : 0644));
+    QVERIFY(give(path, geteuid(), getegid(), as_saver ? 0666 : 0644));
     QString refused;
     if (fault == u"sticky folder")
         QVERIFY(give(place.path(), 0, 0, 01777));
