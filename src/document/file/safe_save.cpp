@@ -1,5 +1,6 @@
 #include "document/file/safe_save.h"
 
+#include "document/file/file_attributes.h"
 #include "document/file/save_target.h"
 #include "document/file/system_error.h"
 

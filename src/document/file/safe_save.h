@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/file/file_attributes.h"
 #include "document/file/file_stamp.h"
 #include "document/file/in_place_writer.h"
 #include "document/file/system_file.h"
