@@ -227,8 +227,8 @@ void TestTermination::a_second_signal_keeps_the_text_in_an_emergency_copy()
     QCOMPARE(child.process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(child.process.exitCode(), signal);
 
-    const QString copy = has_file ? file + (copy_there ? u".secours-2"_s : u".secours"_s)
-                                  : child.home.filePath(u"Sans titre.secours"_s);
+    const QString copy =
+        has_file ? file + (copy_there ? u".secours-2"_s : u".secours"_s) : child.home.filePath(u"Sans titre.secours"_s);
     QCOMPARE(child.errors(), u"Velmor : le document non enregistré a été écrit dans « %1 ».\n"_s.arg(copy));
     QCOMPARE(read_bytes(copy), "perdu?\nnon\n"_ba);
     QCOMPARE(QFile::permissions(copy), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);

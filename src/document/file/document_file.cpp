@@ -52,7 +52,7 @@ ReadResult DocumentFile::read(const QString &path)
 
 WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
-    SafeSave file(path);
+    SafeSave file(path, TextFileFormat::encoded_size(text, ending) + TextFileFormat::encoded_size("\n", ending));
     const bool written = file.open()
         && TextFileFormat::encode_in_pieces(text, ending, [&file](QByteArrayView bytes) { return file.write(bytes); })
         && file.commit();

@@ -230,6 +230,12 @@ bool TextFileFormat::encode_in_pieces(QByteArrayView text, LineEnding ending,
     return put(encode("\n", ending));
 }
 
+qint64 TextFileFormat::encoded_size(QByteArrayView text, LineEnding ending)
+{
+    // A lone surrogate's three bytes become three bytes too.
+    return text.size() + (ending == LineEnding::CrLf ? text.count('\n') : 0);
+}
+
 LineEnding TextFileFormat::native_line_ending()
 {
 #ifdef Q_OS_WIN

@@ -28,6 +28,8 @@ public:
     // second whole copy. Stops at the first piece `put` refuses, and says whether all went.
     static bool encode_in_pieces(QByteArrayView text, LineEnding ending,
                                  const std::function<bool(QByteArrayView)> &put);
+    // The size of encode(text, ending), without encoding it.
+    static qint64 encoded_size(QByteArrayView text, LineEnding ending);
     // CrLf on Windows, Lf elsewhere.
     static LineEnding native_line_ending();
 };
