@@ -277,7 +277,7 @@ Figures run_field(const QString &path, bool stock)
     TextArea document;
     FindReplaceDialog *dialog = stock ? nullptr : new FindReplaceDialog(document, nullptr);
     QWidget *window = stock ? new QWidget : dialog;
-    QWidget *field = stock ? new QLineEdit(window) : dialog->find_entry;
+    QWidget *field = stock ? static_cast<QWidget *>(new QLineEdit(window)) : dialog->find_entry;
     QWidget *painted = stock ? field : dialog->find_entry->viewport();
     if (stock)
         static_cast<QLineEdit *>(field)->setMaxLength(std::numeric_limits<int>::max());

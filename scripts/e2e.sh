@@ -80,6 +80,17 @@ gone() { ! alive; }
 inode_is_not() { [ "$(stat -c %i "$1")" != "$2" ]; }
 holds() { cmp -s "$1" "$2"; }
 
+# Starts an editor (the command that runs it) and waits until its main window has the focus.
+start_editor() {
+    "$@" >"$work/velmor.log" 2>&1 &
+    velmor=$!
+    pids+=("$velmor")
+    wait_for has_main_window || fail "the editor ($*) never showed"
+    window="$(main_window)"
+    xdotool windowactivate --sync "$window"
+    wait_for active_is "$window" || fail "the editor ($*) never got the focus"
+}
+
 # A click in the middle of the window lands in the text area, after its last line.
 click_text() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -187,13 +198,7 @@ holds "$notes" "$work/expected" || fail "Non saved the file anyway"
 
 # A signal to end an editor with unsaved changes asks first, as Quitter does; a second one,
 # while the question waits, keeps the text in an emergency copy named on standard error.
-"$build/velmor" >"$work/velmor.log" 2>&1 &
-velmor=$!
-pids+=("$velmor")
-wait_for has_main_window || fail "the editor for signals never showed"
-window="$(main_window)"
-xdotool windowactivate --sync "$window"
-wait_for active_is "$window" || fail "the editor for signals never got the focus"
+start_editor "$build/velmor"
 click_text
 xdotool type --delay 40 'signal'
 wait_for title_is "Sans titre* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
@@ -241,13 +246,7 @@ rm -f "$copy"
 big="$work/gros.txt"
 yes 'abcd efgh ijkl' | head -c 67108864 >"$big"
 cp "$big" "$work/expected"
-prlimit --as=$(((mapped_kib + 900 * 1024) * 1024)) "$build/velmor" >"$work/velmor.log" 2>&1 &
-velmor=$!
-pids+=("$velmor")
-wait_for has_main_window || fail "the editor under a memory limit never showed"
-window="$(main_window)"
-xdotool windowactivate --sync "$window"
-wait_for active_is "$window" || fail "the editor under a memory limit never got the focus"
+start_editor prlimit --as=$(((mapped_kib + 900 * 1024) * 1024)) "$build/velmor"
 xdotool key ctrl+o
 answer_file_dialog "$big"
 wait_for title_is "gros.txt - Velmor bêta 2" || fail "the big file did not open under the limit: '$(title)'"

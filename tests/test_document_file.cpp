@@ -613,7 +613,8 @@ void TestDocumentFile::stops_reading_an_endless_file_at_the_limit()
     const qint64 taken = bytes_read() - before;
     QVERIFY(!read.ok);
     QVERIFY2(read.reason.startsWith(u"il est trop volumineux (4 Mo)"_s), qPrintable(read.reason));
-    QVERIFY2(before >= 0 && taken <= limit + 4096,
+    // A page past the limit at most, and what reading /proc/self/io itself counts.
+    QVERIFY2(before >= 0 && taken <= limit + 8192,
              qPrintable(u"%1 bytes read for a limit of %2"_s.arg(taken).arg(limit)));
 #endif
 }

@@ -2,6 +2,7 @@
 #include "search/find_replace_dialog.h"
 #include "support/scripted_dialogs.h"
 #include "support/text_area_probe.h"
+#include "ui/entry_field.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,6 +4,7 @@
 #include "support/limited_child.h"
 #include "support/text_area_probe.h"
 #include "system/memory_room.h"
+#include "ui/entry_field.h"
 
 #include <QApplication>
 #include <QClipboard>
