@@ -269,8 +269,8 @@ void find_and_replace(Widget &widget, Figures &figures)
 
 // The text of `path` pasted into the Find field, as from another program: the paste, a key at
 // its end, what the field holds in memory for it (over the text's size), the processor it
-// takes in two seconds of doing nothing (ms a second) and closing the dialog. The same with a
-// stock QLineEdit when `stock`.
+// takes in two seconds of doing nothing (ms a second), empty and then holding the text, and
+// closing the dialog. The same with a stock QLineEdit when `stock`.
 Figures run_field(const QString &path, bool stock)
 {
     Figures figures;
@@ -286,6 +286,10 @@ Figures run_field(const QString &path, bool stock)
         qFatal("the Find field never showed");
     field->setFocus();
     settle();
+    // What the focused field takes while nothing happens, empty: its caret blinking.
+    double taken = processor_ms();
+    QTest::qWait(2000);
+    figures[QStringLiteral("idle, empty")] = (processor_ms() - taken) / 2;
 
     const double before = resident_bytes();
     double bytes = 0;
@@ -315,7 +319,7 @@ Figures run_field(const QString &path, bool stock)
     };
     figures[QStringLiteral("key end")] = keystroke(field, painted, Qt::Key_A, 'a', to_end);
 
-    const double taken = processor_ms();
+    taken = processor_ms();
     QTest::qWait(2000);
     figures[QStringLiteral("idle")] = (processor_ms() - taken) / 2;
 
@@ -533,9 +537,9 @@ int main(int argc, char *argv[])
         }
     }
     // A long text pasted into the Find field: at most 2 ms a key, under three times the text
-    // in memory, no processor while idle (what a blinking caret takes).
-    const QMap<QString, double> field_targets{
-        {QStringLiteral("key end"), 2}, {QStringLiteral("memory"), 3}, {QStringLiteral("idle"), 1}};
+    // in memory, and while idle no more than the empty field's blinking caret takes (twice
+    // that, for the noise of a shared machine).
+    QMap<QString, double> field_targets{{QStringLiteral("key end"), 2}, {QStringLiteral("memory"), 3}};
     for (const qsizetype size : {10 * mb, 50 * mb}) {
         const QString name = QStringLiteral("Find field, %1 MB pasted").arg(size / mb);
         if (quick && size > 10 * mb)
@@ -549,15 +553,16 @@ int main(int argc, char *argv[])
         // The stock line edit is stopped after two minutes.
         const Figures line_edit =
             alone ? Figures() : run_median(runs, QStringLiteral("qlineedit"), path, {}, false, 120'000);
+        field_targets[QStringLiteral("idle")] = 2 * field.value(QStringLiteral("idle, empty"));
         std::printf("\n%s\n%-13s %11s %11s %-7s %14s %8s\n", qPrintable(name), "", "Velmor", "target", "", "QLineEdit",
                     "ratio");
-        for (const char *figure : {"paste", "key end", "memory", "idle", "close"}) {
+        for (const char *figure : {"paste", "key end", "memory", "idle, empty", "idle", "close"}) {
             const QString key = QString::fromLatin1(figure);
             const double mine = field.value(key, -1);
             const double limit = field_targets.value(key, -1);
             const bool met = limit < 0 || mine <= limit;
             all_met = all_met && met;
-            const char *unit = key == u"memory" ? "x" : key == u"idle" ? "ms/s" : "ms";
+            const char *unit = key == u"memory" ? "x" : key.startsWith(u"idle") ? "ms/s" : "ms";
             const QString theirs = alone ? QStringLiteral("-")
                 : line_edit.isEmpty()
                 ? QStringLiteral("> 120 s")
