@@ -244,7 +244,8 @@ rm -f "$copy"
 # that), but each "a" made 300 letters would take more than a gigabyte. The error box says so
 # and the text stays as it was.
 big="$work/gros.txt"
-yes 'abcd efgh ijkl' | head -c 67108864 >"$big"
+# (yes ends by SIGPIPE once head has its bytes: not part of a pipeline's status.)
+head -c 67108864 < <(yes 'abcd efgh ijkl') >"$big"
 cp "$big" "$work/expected"
 start_editor prlimit --as=$(((mapped_kib + 900 * 1024) * 1024)) "$build/velmor"
 xdotool key ctrl+o
