@@ -37,8 +37,7 @@ QPalette palette_from(const QColor &window, const QColor &window_text, const QCo
 
 QPalette WidgetPalette::toolkit()
 {
-    return palette_from(QColor(0xef, 0xef, 0xef), Qt::black, Qt::white, Qt::black, QColor(0x30, 0x8c, 0xc6),
-                        Qt::white);
+    return palette_from(QColor(0xef, 0xef, 0xef), Qt::black, Qt::white, Qt::black, QColor(0x30, 0x8c, 0xc6), Qt::white);
 }
 
 QPalette WidgetPalette::for_theme(const ThemePalette &theme)
