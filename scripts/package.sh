@@ -11,8 +11,12 @@ VELMOR_EXTRA_PACKAGES="dpkg-dev file ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/
 # the preprocessor's (_FORTIFY_SOURCE) go with the compiler's.
 flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 cd "$root"
-cmake --preset package -B "$build" \
-    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
+# Debian's flags name the source folder "."; the build folder gets one name too, wherever it
+# is, or its path would reach the program's build ID through the debugging information. A
+# compiler cache that rewrites paths relative to a base folder would undo both.
+unset CCACHE_BASEDIR
+cmake --preset package -B "$build" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=build"
 # The release's date, from the changelog, for the compiler, Qt's resource compiler and the
 # package's files, so that two builds of one version give the same .deb.
 SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$build/changelog" -S Timestamp)"
