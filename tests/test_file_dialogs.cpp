@@ -221,8 +221,8 @@ void TestFileDialogs::memory_lasts_for_the_run_only()
     QVERIFY(QDir(home).mkpath(u".config"_s));
     QFile settings(home + u"/.config/QtProject.conf"_s);
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[FileDialog]\nhistory=" + QUrl::fromLocalFile(earlier).toEncoded() +
-                   "\nlastVisited=" + QUrl::fromLocalFile(earlier).toEncoded() + "\nviewMode=Detail\n");
+    settings.write("[FileDialog]\nhistory=" + QUrl::fromLocalFile(earlier).toEncoded()
+                   + "\nlastVisited=" + QUrl::fromLocalFile(earlier).toEncoded() + "\nviewMode=Detail\n");
     settings.close();
     const QMap<QString, QByteArray> before = home_contents();
 
