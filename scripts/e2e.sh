@@ -242,12 +242,12 @@ printf 'perdu\n' >"$work/expected"
 holds "$copy" "$work/expected" || fail "the lost display took the text: $(cat "$work/velmor.log")"
 rm -f "$copy"
 
-# Replace in an editor under a memory limit: 64 MB of lines open (Open takes up to 8 times
+# Replace in an editor under a memory limit: 64 MB of whole lines open (Open takes up to 8 times
 # that), but each "a" made 300 letters would take more than a gigabyte. The error box says so
 # and the text stays as it was.
 big="$work/gros.txt"
 # (yes ends by SIGPIPE once head has its bytes: not part of a pipeline's status.)
-head -c 67108864 < <(yes 'abcd efgh ijkl') >"$big"
+head -c $((15 * 4473924)) < <(yes 'abcd efgh ijkl') >"$big"
 cp "$big" "$work/expected"
 start_editor prlimit --as=$(((mapped_kib + 900 * 1024) * 1024)) "$build/velmor"
 xdotool key ctrl+o

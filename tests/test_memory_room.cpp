@@ -175,6 +175,8 @@ void TestMemoryRoom::follows_the_process_limits()
 // group's limit. The editor is never killed for it.
 void TestMemoryRoom::undo_keeps_within_a_control_group()
 {
+    if (const QString why = LimitedChild::cannot_limit(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const QString parent = own_v1_memory_group();
     if (parent.isEmpty())
         QSKIP("needs a memory control group (version 1) this process may make groups in: root");

@@ -18,9 +18,9 @@
 // memory without taking the test program down with it.
 class LimitedChild {
 public:
-    // Why limits on the address space cannot be tried in this build, or an empty text:
-    // AddressSanitizer maps terabytes of shadow memory, and dies where the program would
-    // have been refused an allocation.
+    // Why memory limits cannot be tried in this build, or an empty text: AddressSanitizer maps
+    // terabytes of shadow memory, holds freed memory back for a while, and dies where the
+    // program would have been refused an allocation.
     static QString cannot_limit()
     {
 #if defined(__SANITIZE_ADDRESS__)
