@@ -81,6 +81,11 @@ void TerminationGuard::save_emergency_copy()
 
 void TerminationGuard::at_exit()
 {
-    if (armed)
-        armed->save_emergency_copy();
+    if (!armed)
+        return;
+    armed->save_emergency_copy();
+    // The rest of exit() would tear down the toolkit's statics under its still living windows,
+    // which can crash once the text is safe: end here, with the status the toolkit gives when
+    // its display is lost.
+    std::_Exit(EXIT_FAILURE);
 }
