@@ -5,10 +5,13 @@
 #include "search/find_replace_dialog.h"
 #include "support/paint_counter.h"
 #include "support/scripted_dialogs.h"
+#include "ui/entry_field.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -17,6 +20,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -37,6 +41,28 @@ double peak_megabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
+}
+
+// What the process holds in memory now, in bytes.
+double resident_bytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toDouble() * 4096.0;
+}
+
+// The processor time the process has taken, in ms.
+double processor_ms()
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+        + (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
 #else
     return 0;
 #endif
@@ -158,8 +184,8 @@ void read_at_caret(QWidget *area, Figures &figures)
 std::unique_ptr<FindReplaceDialog> find_dialog(TextEditor *editor, const QString &find, const QString &replacement)
 {
     auto dialog = std::make_unique<FindReplaceDialog>(*editor->text, editor);
-    dialog->find_entry->setText(find);
-    dialog->replace_entry->setText(replacement);
+    dialog->find_entry->set_text(find);
+    dialog->replace_entry->set_text(replacement);
     return dialog;
 }
 
@@ -385,4 +411,63 @@ Figures BenchRuns::text_edit(const QString &path, const QString &save_path, Scen
 Figures BenchRuns::plain_text_edit(const QString &path, const QString &save_path, Scenario scenario)
 {
     return run_stock<QPlainTextEdit>(path, save_path, scenario);
+}
+
+Figures BenchRuns::find_field(const QString &path, bool stock)
+{
+    Figures figures;
+    TextArea document;
+    FindReplaceDialog *dialog = stock ? nullptr : new FindReplaceDialog(document, nullptr);
+    QWidget *window = stock ? new QWidget : dialog;
+    QWidget *field = stock ? static_cast<QWidget *>(new QLineEdit(window)) : dialog->find_entry;
+    QWidget *painted = stock ? field : dialog->find_entry->viewport();
+    if (stock)
+        static_cast<QLineEdit *>(field)->setMaxLength(std::numeric_limits<int>::max());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("the Find field never showed");
+    field->setFocus();
+    settle();
+    // What the focused field takes while nothing happens, empty: its caret blinking.
+    double taken = processor_ms();
+    QTest::qWait(2000);
+    figures[QStringLiteral("idle, empty")] = (processor_ms() - taken) / 2;
+
+    const double before = resident_bytes();
+    double bytes = 0;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the text to paste");
+        const QByteArray text = file.readAll();
+        bytes = static_cast<double>(text.size());
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    painted->repaint();
+    figures[QStringLiteral("paste")] = milliseconds(timer);
+    QGuiApplication::clipboard()->clear();
+    settle();
+    figures[QStringLiteral("memory")] = (resident_bytes() - before) / bytes;
+
+    const auto to_end = [field, dialog] {
+        if (dialog)
+            dialog->find_entry->set_cursor(dialog->find_entry->document().size(), -1);
+        else
+            static_cast<QLineEdit *>(field)->end(false);
+    };
+    figures[QStringLiteral("key end")] = keystroke(painted, key(field, Qt::Key_A), to_end);
+
+    taken = processor_ms();
+    QTest::qWait(2000);
+    figures[QStringLiteral("idle")] = (processor_ms() - taken) / 2;
+
+    timer.restart();
+    delete window;
+    settle();
+    figures[QStringLiteral("close")] = milliseconds(timer);
+    return figures;
 }

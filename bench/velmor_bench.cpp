@@ -8,6 +8,8 @@
 //   velmor_bench --runs N   every figure the median of N runs
 //   velmor_bench --only S   only the documents whose name holds S
 //   velmor_bench --alone    Velmor only, without the stock widgets
+//
+// Last, a long text pasted into the Find field, beside a stock QLineEdit.
 
 #include "bench_documents.h"
 #include "bench_runs.h"
@@ -40,7 +42,9 @@ int run_one(const QStringList &args)
     const QString save_path = args.value(2);
     const Scenario scenario = BenchRuns::scenario(args.value(3));
     Figures figures;
-    if (widget == u"velmor")
+    if (widget == u"field" || widget == u"qlineedit")
+        figures = BenchRuns::find_field(path, widget == u"qlineedit");
+    else if (widget == u"velmor")
         figures = BenchRuns::velmor(path, save_path, scenario);
     else if (widget == u"qtextedit")
         figures = BenchRuns::text_edit(path, save_path, scenario);
@@ -315,6 +319,45 @@ int main(int argc, char *argv[])
                         judged ? qPrintable(QString::number(limit, 'f', 2)) : "-", unit,
                         judged ? (met ? "met" : "MISSED") : "", qPrintable(stock(edit_scaled, key, unit, mine)),
                         qPrintable(stock(plain_scaled, key, unit, mine)));
+        }
+    }
+    // A long text pasted into the Find field: at most 2 ms a key, under three times the text
+    // in memory, and while idle no more than the empty field's blinking caret takes (twice
+    // that, for the noise of a shared machine).
+    QMap<QString, double> field_targets{{QStringLiteral("key end"), 2}, {QStringLiteral("memory"), 3}};
+    for (const qsizetype size : {10 * mb, 50 * mb}) {
+        const QString name = QStringLiteral("Find field, %1 MB pasted").arg(size / mb);
+        if (quick && size > 10 * mb)
+            continue;
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        const QString path = folder.filePath(QStringLiteral("pasted.txt"));
+        if (BenchDocuments::write(path, Kind::OneLine, size) < 0)
+            qFatal("cannot write the text to paste");
+        const Figures field = run_median(runs, QStringLiteral("field"), path, {}, Scenario::Plain, 0);
+        // The stock line edit is stopped after two minutes.
+        const Figures line_edit =
+            alone ? Figures() : run_median(runs, QStringLiteral("qlineedit"), path, {}, Scenario::Plain, 120'000);
+        field_targets[QStringLiteral("idle")] = 2 * field.value(QStringLiteral("idle, empty"));
+        std::printf("\n%s\n%-13s %11s %11s %-7s %14s %8s\n", qPrintable(name), "", "Velmor", "target", "", "QLineEdit",
+                    "ratio");
+        for (const char *figure : {"paste", "key end", "memory", "idle, empty", "idle", "close"}) {
+            const QString key = QString::fromLatin1(figure);
+            const double mine = field.value(key, -1);
+            const double limit = field_targets.value(key, -1);
+            const bool met = limit < 0 || mine <= limit;
+            all_met = all_met && met;
+            const char *unit = key == u"memory" ? "x" : key.startsWith(u"idle") ? "ms/s" : "ms";
+            const QString theirs = alone ? QStringLiteral("-")
+                : line_edit.isEmpty()
+                ? QStringLiteral("> 120 s")
+                : QStringLiteral("%1 %2").arg(line_edit.value(key), 0, 'f', 2).arg(QLatin1String(unit));
+            const QString ratio = line_edit.isEmpty() || mine <= 0
+                ? QStringLiteral("-")
+                : QStringLiteral("%1x").arg(line_edit.value(key) / mine, 0, 'f', 1);
+            std::printf("%-13s %8.2f %-4s %6s %-4s %-5s %14s %8s\n", figure, mine, unit,
+                        limit >= 0 ? qPrintable(QString::number(limit, 'f', 2)) : "-", limit >= 0 ? unit : "",
+                        limit >= 0 ? (met ? "met" : "MISSED") : "", qPrintable(theirs), qPrintable(ratio));
         }
     }
     std::printf("\n%s\n", all_met ? "Every target met." : "Some targets missed.");

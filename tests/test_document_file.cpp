@@ -1,10 +1,15 @@
 #include "document/file/document_file.h"
+#include "document/file/emergency_copy.h"
 #include "document/file/file_reader.h"
 #include "support/code_points.h"
+#include "support/limited_child.h"
+#include "system/memory_room.h"
+#include "system/process_signals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -13,10 +18,12 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -48,10 +55,53 @@ QStringList entries(const QTemporaryDir &dir)
 }
 
 #ifdef Q_OS_UNIX
-// Every sync of a folder made while `watched_target` is set records what the target file
-// held at that moment: the new name is durable only once its folder is synced after it.
+// What a file is besides its text: owner, group, permission bits, extended attributes (the
+// access list among them).
+struct Attributes {
+    unsigned owner = 0;
+    unsigned group = 0;
+    unsigned mode = 0;
+    QMap<QByteArray, QByteArray> extended;
+
+    static Attributes of(int fd)
+    {
+        Attributes attributes;
+        struct stat info {};
+        if (fstat(fd, &info) != 0)
+            return attributes;
+        attributes.owner = info.st_uid;
+        attributes.group = info.st_gid;
+        attributes.mode = info.st_mode & 07777;
+        QByteArray names(4096, '\0');
+        const ssize_t size = flistxattr(fd, names.data(), size_t(names.size()));
+        for (const QByteArray &name : names.left(size < 0 ? 0 : size).split('\0')) {
+            QByteArray value(4096, '\0');
+            const ssize_t length = name.isEmpty() ? -1 : fgetxattr(fd, name.constData(), value.data(), 4096);
+            if (length >= 0)
+                attributes.extended.insert(name, value.left(length));
+        }
+        return attributes;
+    }
+    bool operator==(const Attributes &) const = default;
+};
+
+char *toString(const Attributes &a)
+{
+    QByteArray text =
+        QByteArray::number(a.owner) + ':' + QByteArray::number(a.group) + ' ' + QByteArray::number(a.mode, 8);
+    for (auto it = a.extended.begin(); it != a.extended.end(); ++it)
+        text += ' ' + it.key() + '=' + it.value().toHex();
+    return qstrdup(text.constData());
+}
+
+// While `watched_target` is set, every sync records: for a folder, what the target file held
+// at that moment (the new name is durable only once its folder is synced after it); for a
+// file, what it was besides its text (what reaches the disk with its data). With
+// `folder_syncs_fail`, syncing a folder fails as on a failing device.
 QString watched_target;
 QList<QByteArray> target_at_folder_sync;
+QList<Attributes> synced_files;
+bool folder_syncs_fail = false;
 #endif
 
 } // namespace
@@ -62,10 +112,19 @@ extern "C" int fsync(int fd)
     static const auto system_fsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     struct stat synced {};
     struct stat folder {};
-    if (!watched_target.isEmpty() && fstat(fd, &synced) == 0 && S_ISDIR(synced.st_mode)
-        && stat(QFile::encodeName(QFileInfo(watched_target).absolutePath()).constData(), &folder) == 0
-        && synced.st_dev == folder.st_dev && synced.st_ino == folder.st_ino)
-        target_at_folder_sync.append(bytes_on_disk(watched_target));
+    if (!watched_target.isEmpty() && fstat(fd, &synced) == 0) {
+        if (S_ISREG(synced.st_mode)) {
+            synced_files.append(Attributes::of(fd));
+        } else if (S_ISDIR(synced.st_mode)
+                   && stat(QFile::encodeName(QFileInfo(watched_target).absolutePath()).constData(), &folder) == 0
+                   && synced.st_dev == folder.st_dev && synced.st_ino == folder.st_ino) {
+            if (folder_syncs_fail) {
+                errno = EIO;
+                return -1;
+            }
+            target_at_folder_sync.append(bytes_on_disk(watched_target));
+        }
+    }
     return system_fsync(fd);
 }
 #endif
@@ -82,6 +141,7 @@ private Q_SLOTS:
     void saving_through_a_link_replaces_the_file_it_names();
     void refuses_unwritable_target_data();
     void refuses_unwritable_target();
+    void failed_write_keeps_old_file_data();
     void failed_write_keeps_old_file();
     void reports_read_failures_data();
     void reports_read_failures();
@@ -92,7 +152,13 @@ private Q_SLOTS:
     void holds_a_file_to_the_memory_it_may_take_data();
     void holds_a_file_to_the_memory_it_may_take();
     void reads_a_file_that_reports_no_size();
+    void the_new_name_is_synced_with_its_folder_data();
     void the_new_name_is_synced_with_its_folder();
+    void the_new_file_is_whole_before_its_text_is_synced();
+    void stops_reading_an_endless_file_at_the_limit();
+    void a_file_size_limit_fails_the_save_with_its_own_error();
+    void keeps_unsaved_text_in_an_emergency_copy_data();
+    void keeps_unsaved_text_in_an_emergency_copy();
 };
 
 void TestDocumentFile::writes_then_reads_back_data()
@@ -233,16 +299,30 @@ void TestDocumentFile::refuses_unwritable_target()
     QCOMPARE(bytes_on_disk(dir.filePath(u"dossier/dedans.txt"_s)), inside);
 }
 
+void TestDocumentFile::failed_write_keeps_old_file_data()
+{
+    QTest::addColumn<bool>("hard_link");
+    QTest::newRow("replaced") << false;
+    // A file with a second name is written in place, after a copy of its old text.
+    QTest::newRow("written in place") << true;
+}
+
 void TestDocumentFile::failed_write_keeps_old_file()
 {
 #ifndef Q_OS_UNIX
     QSKIP("Needs a file size limit to make the write itself fail.");
 #else
+    QFETCH(bool, hard_link);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
     const QByteArray old = "ancien contenu\n"_ba;
     QVERIFY(put_bytes(path, old));
+    if (hard_link)
+        QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(u"lien.txt"_s)).constData()),
+                 0);
+    const QStringList before = entries(dir);
 
     // A file size limit makes writing past 4 KiB fail with EFBIG (the signal is caught).
     rlimit saved{};
@@ -259,7 +339,7 @@ void TestDocumentFile::failed_write_keeps_old_file()
     QVERIFY(!written.ok);
     QCOMPARE(written.error, u"Impossible d'enregistrer le fichier « %1 » : Fichier trop gros"_s.arg(path));
     QCOMPARE(bytes_on_disk(path), old);
-    QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
+    QCOMPARE(entries(dir), before);
 #endif
 }
 
@@ -361,7 +441,7 @@ void TestDocumentFile::refuses_a_file_too_big_before_reading_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("reason_start");
 
-    const qint64 memory_limit = FileReader::available_memory() / FileReader::memory_per_byte;
+    const qint64 memory_limit = MemoryRoom::available() / FileReader::memory_per_byte;
     const QString for_memory = u"il est trop volumineux pour la mémoire de cet ordinateur : "_s;
     QTest::newRow("a terabyte") << (qint64(1) << 40) << for_memory;
     const qint64 past_document = DocumentFile::largest_size + 1;
@@ -437,7 +517,45 @@ void TestDocumentFile::reads_a_file_that_reports_no_size()
 #endif
 }
 
+void TestDocumentFile::the_new_name_is_synced_with_its_folder_data()
+{
+    QTest::addColumn<bool>("previous_sync_failed");
+    QTest::newRow("first save") << false;
+    // The file was in place once renamed: that save did not fail, and this one syncs again.
+    QTest::newRow("after a save whose folder failed to sync") << true;
+}
+
 void TestDocumentFile::the_new_name_is_synced_with_its_folder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Watches the POSIX fsync.");
+#else
+    QFETCH(bool, previous_sync_failed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"note.txt"_s);
+    QVERIFY(put_bytes(path, "ancien\n"_ba));
+
+    watched_target = path;
+    if (previous_sync_failed) {
+        folder_syncs_fail = true;
+        const WriteResult previous = DocumentFile::write(path, "précédent", LineEnding::Lf);
+        folder_syncs_fail = false;
+        QVERIFY2(previous.ok, qPrintable(previous.error));
+        QCOMPARE(FileStamp::of(path), std::optional<FileStamp>(previous.stamp));
+    }
+    target_at_folder_sync.clear();
+    const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
+    watched_target.clear();
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY2(target_at_folder_sync.contains("nouveau\n"_ba), "the folder was not synced after the rename");
+#endif
+}
+
+// Owner, group, permissions, access list and attributes are on the new file before its text
+// is flushed to the disk: a power cut after the rename never shows a file without them.
+void TestDocumentFile::the_new_file_is_whole_before_its_text_is_synced()
 {
 #ifndef Q_OS_UNIX
     QSKIP("Watches the POSIX fsync.");
@@ -446,14 +564,125 @@ void TestDocumentFile::the_new_name_is_synced_with_its_folder()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
     QVERIFY(put_bytes(path, "ancien\n"_ba));
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(chmod(native.constData(), 0640), 0);
+    QCOMPARE(setxattr(native.constData(), "user.velmor", "dictée", 7, 0), 0);
+    QProcess setfacl;
+    setfacl.start(u"setfacl"_s, {u"-m"_s, u"u:4242:rw"_s, path});
+    if (!setfacl.waitForFinished() || setfacl.exitCode() != 0)
+        QSKIP("setfacl cannot give this file an access list.");
+    // Root gives the file to someone else, as on a shared machine.
+    if (geteuid() == 0)
+        QCOMPARE(chown(native.constData(), 4242, 4242), 0);
+    const int old = open(native.constData(), O_RDONLY);
+    const Attributes before = Attributes::of(old);
+    close(old);
+    QVERIFY(before.extended.contains("system.posix_acl_access"));
 
     watched_target = path;
-    target_at_folder_sync.clear();
+    synced_files.clear();
     const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
     watched_target.clear();
     QVERIFY2(written.ok, qPrintable(written.error));
-    QVERIFY2(target_at_folder_sync.contains("nouveau\n"_ba), "the folder was not synced after the rename");
+    QCOMPARE(bytes_on_disk(path), "nouveau\n"_ba);
+    QVERIFY(!synced_files.isEmpty());
+    QCOMPARE(synced_files.first(), before);
 #endif
+}
+
+// /proc/self/pagemap says it holds nothing and never ends: it is read as far as the limit and
+// not one piece further.
+void TestDocumentFile::stops_reading_an_endless_file_at_the_limit()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Needs /proc.");
+#else
+    const auto bytes_read = [] {
+        QFile io(u"/proc/self/io"_s);
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return qint64(-1);
+    };
+    const qint64 limit = 3 * 1024 * 1024;
+    const qint64 before = bytes_read();
+    const FileBytes read = FileReader::read(u"/proc/self/pagemap"_s, {limit, qint64(1) << 40});
+    const qint64 taken = bytes_read() - before;
+    QVERIFY(!read.ok);
+    QVERIFY2(read.reason.startsWith(u"il est trop volumineux (4 Mo)"_s), qPrintable(read.reason));
+    // A page past the limit at most, and what reading /proc/self/io itself counts.
+    QVERIFY2(before >= 0 && taken <= limit + 8192,
+             qPrintable(u"%1 bytes read for a limit of %2"_s.arg(taken).arg(limit)));
+#endif
+}
+
+// Under a file-size limit (ulimit -f) the system stops a process that writes past it with
+// SIGXFSZ; the editor ignores that signal, so the save fails with its own error, the
+// temporary file goes and the old file stays.
+void TestDocumentFile::a_file_size_limit_fails_the_save_with_its_own_error()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"note.txt"_s);
+    QVERIFY(put_bytes(path, "ancien\n"_ba));
+    const QString failure = LimitedChild::run([&path]() -> QString {
+        const ProcessSignals signals;
+        const struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return u"setrlimit failed"_s;
+        const WriteResult written = DocumentFile::write(path, QByteArray(1024 * 1024, 'a'), LineEnding::Lf);
+        if (written.ok)
+            return u"the save went past the limit"_s;
+        return written.error;
+    });
+    QCOMPARE(failure, u"Impossible d'enregistrer le fichier « %1 » : Fichier trop gros"_s.arg(path));
+    QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
+    QCOMPARE(bytes_on_disk(path), "ancien\n"_ba);
+}
+
+void TestDocumentFile::keeps_unsaved_text_in_an_emergency_copy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("already_there");
+    QTest::addColumn<QString>("copy");
+
+    QTest::newRow("beside its file") << u"dossier/notes.txt"_s << QStringList() << u"dossier/notes.txt.secours"_s;
+    QTest::newRow("never over another file")
+        << u"dossier/notes.txt"_s << QStringList{u"dossier/notes.txt.secours"_s, u"dossier/notes.txt.secours-2"_s}
+        << u"dossier/notes.txt.secours-3"_s;
+    QTest::newRow("its folder gone: in the home folder")
+        << u"parti/notes.txt"_s << QStringList() << u"maison/notes.txt.secours"_s;
+    QTest::newRow("untitled: in the home folder") << QString() << QStringList() << u"maison/Sans titre.secours"_s;
+}
+
+void TestDocumentFile::keeps_unsaved_text_in_an_emergency_copy()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, already_there);
+    QFETCH(QString, copy);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(u"dossier"_s));
+    QVERIFY(QDir(dir.path()).mkpath(u"maison"_s));
+    for (const QString &name : already_there)
+        QVERIFY(put_bytes(dir.filePath(name), "autre\n"_ba));
+
+    const QByteArray text = "non enregistré\nété"_ba;
+    const EmergencyCopy::Result result = EmergencyCopy::write(
+        text, file.isEmpty() ? std::nullopt : std::optional(dir.filePath(file)), dir.filePath(u"maison"_s));
+    QCOMPARE(result.path, dir.filePath(copy));
+    QCOMPARE(bytes_on_disk(result.path), TextFileFormat::encode(text + "\n", TextFileFormat::native_line_ending()));
+    QCOMPARE(QFile::permissions(result.path),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    for (const QString &name : already_there)
+        QCOMPARE(bytes_on_disk(dir.filePath(name)), "autre\n"_ba);
+    QCOMPARE(EmergencyCopy::report(result),
+             u"Velmor : le document non enregistré a été écrit dans « %1 »."_s.arg(result.path));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)
