@@ -1,4 +1,5 @@
 #include "document/model/tag_table.h"
+#include "support/tagged_bytes.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -191,20 +192,7 @@ namespace {
 struct PlainTags {
     std::vector<std::vector<bool>> carried;
 
-    Ranges ranges(size_t tag) const
-    {
-        Ranges result;
-        const std::vector<bool> &on = carried[tag];
-        for (size_t i = 0; i < on.size(); ++i) {
-            if (!on[i])
-                continue;
-            if (!result.empty() && result.back().end == qsizetype(i))
-                ++result.back().end;
-            else
-                result.push_back({qsizetype(i), qsizetype(i) + 1});
-        }
-        return result;
-    }
+    Ranges ranges(size_t tag) const { return ranges_of(carried[tag]); }
     void insert(qsizetype pos, qsizetype length)
     {
         for (std::vector<bool> &on : carried) {

@@ -1,6 +1,7 @@
 #include "document/model/text_document.h"
 #include "document/model/utf8.h"
 #include "document/model/word_count.h"
+#include "support/tagged_bytes.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -302,16 +303,7 @@ void TestTextDocument::marks_stay_on_their_text_through_edits_undo_and_redo()
             doc.replace(from, to, choice == 2 ? QByteArray() : pieces[random.bounded(5u)], Grouping::NewStep);
             doc.history().close_step();
         }
-        std::vector<TagTable::Range> expected;
-        for (size_t i = 0; i < plain.size(); ++i) {
-            if (!plain[i])
-                continue;
-            if (!expected.empty() && expected.back().end == qsizetype(i))
-                ++expected.back().end;
-            else
-                expected.push_back({qsizetype(i), qsizetype(i) + 1});
-        }
-        QCOMPARE(doc.tags().ranges(QStringLiteral("found")), expected);
+        QCOMPARE(doc.tags().ranges(QStringLiteral("found")), ranges_of(plain));
     }
 }
 
