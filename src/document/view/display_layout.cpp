@@ -10,8 +10,9 @@
 namespace {
 
 // A long line is cut into pieces of about this many bytes, after the first space within
-// `snap` bytes of each cut where there is one.
-constexpr qsizetype piece_bytes = 4096;
+// `snap` bytes of each cut where there is one. A key lays out, shapes and draws its piece
+// again: half as many bytes made a key in a long line without spaces half as dear.
+constexpr qsizetype piece_bytes = 2048;
 constexpr qsizetype snap = 256;
 // Pieces kept laid out.
 constexpr size_t kept_pieces = 512;
