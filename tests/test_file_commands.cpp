@@ -1,8 +1,8 @@
 #include "support/editor_fixture.h"
 #include "support/text_area_probe.h"
 
-#include "document/file/file_stamp.h"
 #include "document/file/text_file_format.h"
+#include "system/file_stamp.h"
 #include "ui/settings_dialog.h"
 
 #include <QAbstractButton>

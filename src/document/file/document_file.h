@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/file/file_stamp.h"
 #include "document/file/text_file_format.h"
+#include "system/file_stamp.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
