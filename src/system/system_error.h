@@ -24,8 +24,10 @@ public:
     static bool is_missing(int code);
     // This user may not do it, as the permissions stand.
     static bool is_denied(int code);
-    // The name is taken, or too long for the folder.
-    static bool name_unusable(int code);
+    // Another file has the name.
+    static bool is_name_taken(int code);
+    // The name is too long for the folder.
+    static bool is_name_too_long(int code);
     // The folder refuses a new name: a file there can still be written where it is.
     static bool refuses_new_names(int code);
     // The file cannot be replaced by another, though it may be written: one mounted in

@@ -23,7 +23,7 @@ int InPlaceWriter::keep_copy(const SystemFile &old_text)
     int code = copy.create(named, 0600);
     if (code == 0)
         copy_path = named;
-    else if (SystemError::name_unusable(code))
+    else if (SystemError::is_name_taken(code) || SystemError::is_name_too_long(code))
         code = copy.create_in(SystemFile::folder_of(path), "~", 0600, copy_path);
     if (code == 0) {
         qint64 copied = 0;

@@ -76,9 +76,14 @@ bool SystemError::is_denied(int code)
     return code == EACCES;
 }
 
-bool SystemError::name_unusable(int code)
+bool SystemError::is_name_taken(int code)
 {
-    return code == EEXIST || code == ENAMETOOLONG;
+    return code == EEXIST;
+}
+
+bool SystemError::is_name_too_long(int code)
+{
+    return code == ENAMETOOLONG;
 }
 
 bool SystemError::refuses_new_names(int code)

@@ -1,7 +1,6 @@
 #include "system/system_file.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -11,15 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray hidden_name()
-{
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = ".velmor-";
-    for (int i = 0; i < 8; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    return name;
-}
 
 int error_of(int result)
 {
@@ -111,18 +101,6 @@ int SystemFile::create(const QByteArray &path, unsigned mode)
         ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
     handle = fd;
     return fd >= 0 ? 0 : errno;
-}
-
-int SystemFile::create_in(const QByteArray &folder, QByteArrayView suffix, unsigned mode, QByteArray &name)
-{
-    for (int attempt = 0;; ++attempt) {
-        const QByteArray candidate = QByteArray(folder).append('/').append(hidden_name()).append(suffix);
-        const int code = create(candidate, mode);
-        if (code == 0)
-            name = candidate;
-        if (code != EEXIST || attempt == 100)
-            return code;
-    }
 }
 
 void SystemFile::close()
