@@ -241,6 +241,9 @@ void TestDocumentFile::replaces_existing_file()
 
 void TestDocumentFile::saving_through_a_link_replaces_the_file_it_names()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, a file of its own (test_windows_files saves through links).");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(u"vrai.txt"_s);
@@ -261,8 +264,14 @@ void TestDocumentFile::refuses_unwritable_target_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("path is a folder") << u"dossier"_s << u"Est un dossier"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("missing folder") << u"absent/note.txt"_s << u"Le chemin d'accès spécifié est introuvable"_s;
+    QTest::newRow("below a regular file")
+        << u"ancien.txt/note.txt"_s << u"Le chemin d'accès spécifié est introuvable"_s;
+#else
     QTest::newRow("missing folder") << u"absent/note.txt"_s << u"Aucun fichier ou dossier de ce type"_s;
     QTest::newRow("below a regular file") << u"ancien.txt/note.txt"_s << u"N'est pas un dossier"_s;
+#endif
 }
 
 void TestDocumentFile::refuses_unwritable_target()
@@ -340,7 +349,11 @@ void TestDocumentFile::reports_read_failures_data()
     QTest::addColumn<QString>("relative_path");
     QTest::addColumn<QString>("detail");
 
+#ifdef Q_OS_WIN
+    QTest::newRow("missing file") << u"absent.txt"_s << u"Le fichier spécifié est introuvable"_s;
+#else
     QTest::newRow("missing file") << u"absent.txt"_s << u"Aucun fichier ou dossier de ce type"_s;
+#endif
     QTest::newRow("folder") << u"dossier"_s << u"Est un dossier"_s;
     QTest::newRow("invalid utf-8") << u"latin1.txt"_s << u"octet 0xE9 inattendu à la position 3."_s;
 }

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 namespace {
 
@@ -34,8 +34,8 @@ std::optional<QByteArray> owner_of(HANDLE file)
 
 // The attributes a user sets on a file and that a new file does not have. Read-only never
 // comes here: such a file is not replaced.
-constexpr DWORD kept_flags = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
-                             | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kept_flags =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 } // namespace
 
@@ -72,7 +72,8 @@ bool FileAttributes::give_to(SystemFile &file) const
     if (*owner != *kept->owner) {
         // Only with the right to give files away, which users do not have: another user's
         // file is written in place.
-        const HANDLE giving = ReOpenFile(created, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        const HANDLE giving =
+            ReOpenFile(created, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
         if (giving == INVALID_HANDLE_VALUE)
             return false;
         QByteArray wanted = *kept->owner;

@@ -68,10 +68,9 @@ QString SystemError::text(int code)
             return QString::fromUtf8(message);
     }
     wchar_t *message = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t *>(&message),
-                                        0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
     const QString system = QString::fromWCharArray(message, static_cast<qsizetype>(length)).trimmed();
     LocalFree(message);
     return QStringLiteral("%1 (erreur système %2)").arg(system).arg(code);
@@ -113,5 +112,5 @@ bool SystemError::blocks_replacing(int code)
 bool SystemError::leaves_no_room(int code)
 {
     return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_ACCESS_DENIED
-           || code == ERROR_PRIVILEGE_NOT_HELD || code == ERROR_WRITE_PROTECT;
+        || code == ERROR_PRIVILEGE_NOT_HELD || code == ERROR_WRITE_PROTECT;
 }

@@ -94,6 +94,17 @@ int status_of_handle(HANDLE file, FileStatus &info)
     return 0;
 }
 
+// Whether another program holds the file at `path` open without letting it be deleted, which
+// keeps it from being replaced.
+bool held_against_deletion(const QByteArray &path)
+{
+    const HANDLE probe = open_handle(path, DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
 int status_by_path(const QByteArray &path, DWORD flags, FileStatus &info)
 {
     // Opening a name of the device space (\\.\pipe\..., \\.\COM1) would connect to it.
@@ -167,7 +178,8 @@ int SystemFile::status(FileStatus &info) const
 int SystemFile::read(char *into, qint64 size, qint64 &got)
 {
     DWORD done = 0;
-    const BOOL read = ReadFile(handle_of(handle), into, static_cast<DWORD>(std::min(size, most_at_once)), &done, nullptr);
+    const BOOL read =
+        ReadFile(handle_of(handle), into, static_cast<DWORD>(std::min(size, most_at_once)), &done, nullptr);
     got = done;
     return read || GetLastError() == ERROR_HANDLE_EOF ? 0 : last_error();
 }
@@ -241,12 +253,17 @@ int SystemFile::replace(const QByteArray &name, const QByteArray &to, FileStamp 
     const std::wstring to_name = WidePath::of(to);
     int code = 0;
     if (GetFileAttributesW(to_name.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        code = error_unless(MoveFileExW(from_name.c_str(), to_name.c_str(),
-                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        code = error_unless(
+            MoveFileExW(from_name.c_str(), to_name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    } else if (held_against_deletion(to)) {
+        // Asked first: ReplaceFileW finds out only after its own preparations (under Wine, a
+        // temporary file it leaves behind).
+        code = ERROR_SHARING_VIOLATION;
     } else if (!ReplaceFileW(to_name.c_str(), from_name.c_str(), nullptr, 0, nullptr, nullptr)) {
         code = last_error();
         // The old file is gone already, and the new one still has its own name.
-        if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT && MoveFileExW(from_name.c_str(), to_name.c_str(), MOVEFILE_WRITE_THROUGH))
+        if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT
+            && MoveFileExW(from_name.c_str(), to_name.c_str(), MOVEFILE_WRITE_THROUGH))
             code = 0;
     }
     if (code != 0) {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <malloc.h>
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 void *SystemMemory::allocate_huge(std::size_t size) noexcept
 {
@@ -32,15 +32,14 @@ qint64 SystemMemory::available()
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
     PROCESS_MEMORY_COUNTERS_EX used{};
     if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job, nullptr)
-        && GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&used),
-                                sizeof used)) {
+        && GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&used), sizeof used)) {
         const auto flags = job.BasicLimitInformation.LimitFlags;
         if (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY)
-            available = std::min(available, static_cast<qint64>(job.ProcessMemoryLimit)
-                                                - static_cast<qint64>(used.PrivateUsage));
+            available = std::min(available,
+                                 static_cast<qint64>(job.ProcessMemoryLimit) - static_cast<qint64>(used.PrivateUsage));
         if (flags & JOB_OBJECT_LIMIT_JOB_MEMORY)
-            available = std::min(available, static_cast<qint64>(job.JobMemoryLimit)
-                                                - static_cast<qint64>(job.PeakJobMemoryUsed));
+            available = std::min(available,
+                                 static_cast<qint64>(job.JobMemoryLimit) - static_cast<qint64>(job.PeakJobMemoryUsed));
     }
     return std::max<qint64>(0, available);
 }
