@@ -97,8 +97,10 @@ void TestWindowsFiles::line_ends_are_written_crlf_data()
     // The document shows the lines read, and goes back to the disk with CR LF line ends.
     QTest::newRow("empty document") << QByteArray() << "\r\n"_ba;
     QTest::newRow("ab then xy") << "ab\r\nxy\r\n"_ba << QByteArray::fromHex("61 62 0D 0A 78 79 0D 0A");
-    QTest::newRow("lf, cr lf and cr") << "un\ndeux\r\ntrois\rquatre"_ba << "un\r\ndeux\r\ntrois\r\nquatre\r\n"_ba;
-    QTest::newRow("an empty last line") << "ab\r\n\r\n"_ba << "ab\r\n\r\n"_ba;
+    QTest::newRow("lf, cr lf and cr") << "un\ndeux\r\ntrois\rquatre"_ba
+                                      << "un\r\ndeux\r\ntrois\r\nquatre\r\n"_ba;
+    QTest::newRow("an empty last line") << "ab\r\n\r\n"_ba
+                                        << "ab\r\n\r\n"_ba;
 }
 
 void TestWindowsFiles::line_ends_are_written_crlf()
@@ -176,8 +178,10 @@ void TestWindowsFiles::a_file_held_open()
         QVERIFY(written.stamp.same_file(*stamp_before));
         QCOMPARE(FileStamp::of(path), std::optional<FileStamp>(written.stamp));
     } else {
-        QCOMPARE(written.error, saving_error(path, u"Le processus ne peut pas accéder au fichier car ce fichier est "
-                                                   "utilisé par un autre processus"_s));
+        QCOMPARE(written.error,
+                 saving_error(path,
+                              u"Le processus ne peut pas accéder au fichier car ce fichier est "
+                              "utilisé par un autre processus"_s));
         QCOMPARE(read_through(other), "ancien texte\r\n"_ba);
     }
 }
@@ -296,8 +300,8 @@ void TestWindowsFiles::devices_and_pipes_are_not_read()
     QFETCH(QString, reason);
 
     // Listening without waiting, so that a connection shows at once.
-    const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\velmor-tube", PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT,
-                                         1, 4096, 4096, 0, nullptr);
+    const HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\velmor-tube", PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
     QVERIFY(pipe != INVALID_HANDLE_VALUE);
     const auto close_pipe = qScopeGuard([pipe] { CloseHandle(pipe); });
 

@@ -83,6 +83,9 @@ public:
     // The folder holding `path`, which names a file.
     static QByteArray folder_of(const QByteArray &path);
 
+    // Whether the system's text files end their lines with CR LF (Windows) rather than LF.
+    static bool lines_end_with_crlf();
+
     // The system's form of a path, and back.
     static QByteArray encode_path(const QString &path);
     static QString decode_path(const QByteArray &path);

@@ -232,6 +232,11 @@ QByteArray SystemFile::folder_of(const QByteArray &path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+bool SystemFile::lines_end_with_crlf()
+{
+    return false;
+}
+
 QByteArray SystemFile::encode_path(const QString &path)
 {
     return QFile::encodeName(path);

@@ -6,8 +6,9 @@
 
 #include <optional>
 
-#include <aclapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 namespace {
 

@@ -328,6 +328,11 @@ QByteArray SystemFile::folder_of(const QByteArray &path)
     return path.left(slash);
 }
 
+bool SystemFile::lines_end_with_crlf()
+{
+    return true;
+}
+
 QByteArray SystemFile::encode_path(const QString &path)
 {
     return QDir::fromNativeSeparators(path).toUtf8();

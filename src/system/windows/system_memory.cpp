@@ -4,8 +4,9 @@
 #include <limits>
 #include <malloc.h>
 
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 void *SystemMemory::allocate_huge(std::size_t size) noexcept
 {
