@@ -3,8 +3,8 @@
 #include <QtGlobal>
 #include <cstddef>
 
-// Memory as the system gives it: big blocks, on huge pages where it has them, and how much
-// it can still give.
+// Memory as the system gives it: big blocks, on huge pages where it has them. How much it can
+// still give is MemoryRoom's.
 class SystemMemory {
 public:
     // The size of a huge page, which big blocks are aligned to.
@@ -18,9 +18,4 @@ public:
     // where it can: filling tens of megabytes of fresh memory a small page at a time costs
     // more than reading or decoding them.
     static void prefer_huge_pages(void *start, std::size_t size) noexcept;
-
-    // What the system can still give this process: the smaller of the memory it reports
-    // available and what the process's limits leave; the physical memory where neither is
-    // known.
-    static qint64 available();
 };

@@ -1,15 +1,13 @@
 #include "document/file/file_reader.h"
 
 #include "document/model/big_buffer.h"
+#include "system/memory_room.h"
 #include "system/system_error.h"
 #include "system/system_file.h"
-#include "system/system_memory.h"
 
-#include <QLocale>
+#include <algorithm>
 
 namespace {
-
-constexpr qint64 mebibyte = 1024 * 1024;
 
 FileBytes refusal(const QString &reason)
 {
@@ -23,23 +21,18 @@ FileBytes system_refusal(int code)
     return refusal(SystemError::text(code));
 }
 
-QString mebibytes(qint64 bytes)
-{
-    return QLocale(QLocale::French, QLocale::France).toString((bytes + mebibyte - 1) / mebibyte);
-}
-
 // Why a file of `size` bytes cannot be opened, or an empty text when it can.
 QString too_big(qint64 size, const FileReader::Limits &limits)
 {
     if (size > limits.available_memory / FileReader::memory_per_byte)
         return QStringLiteral("il est trop volumineux pour la mémoire de cet ordinateur : il fait %1 Mo, "
                               "l'ouvrir demande jusqu'à %2 fois sa taille, et %3 Mo sont disponibles")
-            .arg(mebibytes(size))
+            .arg(MemoryRoom::mebibytes(size))
             .arg(FileReader::memory_per_byte)
-            .arg(mebibytes(limits.available_memory));
+            .arg(MemoryRoom::mebibytes(limits.available_memory));
     if (size > limits.largest_size)
         return QStringLiteral("il est trop volumineux (%1 Mo) : Velmor ouvre des fichiers de %2 Mo au plus")
-            .arg(mebibytes(size), mebibytes(limits.largest_size));
+            .arg(MemoryRoom::mebibytes(size), MemoryRoom::mebibytes(limits.largest_size));
     return {};
 }
 
@@ -70,17 +63,25 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
 
     FileBytes result;
     result.stamp = info.stamp;
-    // The size can change while the file is read; files of the system report none at all.
-    // Whatever comes in is held to the same limits.
-    // One byte more than the size, so that the end shows without growing the buffer.
+    // The size can change while the file is read, and files of the system report none at all
+    // (/proc/self/pagemap reports none and never ends): whatever comes in is held to the same
+    // limits, and reading stops as soon as they are passed. The buffer never grows past them
+    // either, but for the rest of a page: some files of the system (pagemap) are read only by
+    // whole entries. One byte more than the size, so that the end shows without growing the
+    // buffer.
+    const qint64 most = std::min(limits.largest_size, limits.available_memory / memory_per_byte);
+    const qint64 most_held = (most + 1 + 4095) / 4096 * 4096;
     QByteArray &bytes = result.bytes;
-    bytes = BigBuffer::allocate(size > 0 ? size + 1 : 64 * 1024);
+    bytes = BigBuffer::allocate(size > 0 ? size + 1 : std::min<qint64>(64 * 1024, most_held));
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (const QString reason = too_big(filled + 1, limits); !reason.isEmpty())
-                return refusal(reason);
-            bytes.resize(filled * 2);
+            if (filled > most)
+                return refusal(too_big(filled, limits));
+            // Exactly as much: a growing byte array would round its room up to a power of two.
+            const qint64 grown = std::min(filled * 2, most_held);
+            bytes.reserve(grown);
+            bytes.resize(grown);
         }
         qint64 got = 0;
         if (const int failure = file.read(bytes.data() + filled, bytes.size() - filled, got); failure != 0)
@@ -89,12 +90,9 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
             break;
         filled += got;
     }
+    if (filled > most)
+        return refusal(too_big(filled, limits));
     bytes.truncate(filled);
     result.ok = true;
     return result;
-}
-
-qint64 FileReader::available_memory()
-{
-    return SystemMemory::available();
 }

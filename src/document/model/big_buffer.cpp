@@ -4,7 +4,7 @@
 
 QByteArray BigBuffer::allocate(qsizetype size)
 {
-    QByteArray bytes(size + size / 32 + (64 << 10), Qt::Uninitialized);
+    QByteArray bytes(capacity_for(size), Qt::Uninitialized);
     bytes.truncate(size);
     if (size >= qsizetype(4 * SystemMemory::huge_page))
         SystemMemory::prefer_huge_pages(bytes.data(), static_cast<std::size_t>(bytes.capacity()));

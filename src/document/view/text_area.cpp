@@ -32,6 +32,9 @@ constexpr qsizetype shared_selection_bytes = 1 << 20;
 
 QString normalize_line_ends(QString chars)
 {
+    // Looked for first: a text shared with the clipboard would be copied whole to change nothing.
+    if (!chars.contains(u'\r'))
+        return chars;
     chars.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     chars.replace(u'\r', u'\n');
     return chars;
@@ -69,6 +72,7 @@ TextArea::TextArea(QWidget *parent) : QAbstractScrollArea(parent), doc(new TextD
     connect(doc, &TextDocument::changed, this, &TextArea::on_changed);
     connect(doc, &TextDocument::looks_changed, this, &TextArea::on_looks_changed);
     connect(doc, &TextDocument::modified_changed, this, [this] { notify(Event::Modified); });
+    connect(doc, &TextDocument::refused, this, &TextArea::edit_refused);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextArea::on_scrollbar_moved);
 }
 
@@ -152,19 +156,24 @@ void TextArea::remove(TextPos start, TextPos end)
     doc->history().close_step();
 }
 
-void TextArea::replace_all(QByteArray chars)
+bool TextArea::replace_all(QByteArray chars)
 {
     doc->history().close_step();
-    doc->replace_all(std::optional<QByteArray>(std::move(chars)));
+    if (!doc->replace_all(std::optional<QByteArray>(std::move(chars))))
+        return false;
     set_cursor(doc->size(), -1);
     show_start();
+    return true;
 }
 
-void TextArea::rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make)
+bool TextArea::rewrite(std::optional<TextDocument::Outcome> outcome,
+                       const std::function<QByteArray(QByteArrayView)> &make)
 {
     doc->history().close_step();
-    doc->rewrite(make);
+    if (!doc->rewrite(outcome, make))
+        return false;
     set_cursor(doc->size(), -1);
+    return true;
 }
 
 std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, TextPos stop) const
@@ -175,9 +184,9 @@ std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, T
     return doc->pos_of(found);
 }
 
-void TextArea::edit(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping)
+bool TextArea::edit(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping)
 {
-    doc->replace(from, to, chars, grouping);
+    return doc->replace(from, to, chars, grouping);
 }
 
 // ---- tags ------------------------------------------------------------------------------
@@ -367,18 +376,25 @@ QString TextArea::selected_text() const
     return doc->chars(std::min(cursor, anchor), std::max(cursor, anchor));
 }
 
+bool TextArea::copy_selection()
+{
+    // Its characters, in UTF-16, beside a copy of its bytes for a moment.
+    if (!doc->room_for(3 * std::abs(cursor - anchor), QStringLiteral("copier la sélection")))
+        return false;
+    QGuiApplication::clipboard()->setText(selected_text());
+    return true;
+}
+
 void TextArea::edit_cut()
 {
-    if (cursor == anchor)
-        return;
-    QGuiApplication::clipboard()->setText(selected_text());
-    user_edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArray(), EditHistory::Grouping::NewStep);
+    if (cursor != anchor && copy_selection())
+        user_edit(std::min(cursor, anchor), std::max(cursor, anchor), QByteArray(), EditHistory::Grouping::NewStep);
 }
 
 void TextArea::edit_copy()
 {
     if (cursor != anchor)
-        QGuiApplication::clipboard()->setText(selected_text());
+        copy_selection();
 }
 
 void TextArea::edit_paste()
@@ -402,8 +418,8 @@ void TextArea::user_edit(qsizetype from, qsizetype to, const QByteArray &chars, 
     const bool own_step = grouping == EditHistory::Grouping::NewStep;
     if (own_step)
         doc->history().close_step();
-    if (from < to || !chars.isEmpty())
-        edit(from, to, chars, grouping);
+    if (!edit(from, to, chars, grouping))
+        return;
     if (own_step)
         doc->history().close_step();
     anchor = cursor;
@@ -415,6 +431,9 @@ void TextArea::user_edit(qsizetype from, qsizetype to, const QByteArray &chars, 
 // A paste, a drop or an input method's commit over the selection: one undo step.
 void TextArea::insert_user_text(const QString &chars)
 {
+    // Asked for before the text is converted: a pasted text can be most of the memory there is.
+    if (!doc->room_for(Utf8::size_of(chars), QStringLiteral("insérer ce texte")))
+        return;
     user_edit(std::min(cursor, anchor), std::max(cursor, anchor), Utf8::from_utf16(chars),
               EditHistory::Grouping::NewStep);
 }
@@ -1185,7 +1204,12 @@ void TextArea::dropEvent(QDropEvent *event)
     }
     // Dropped text goes in as plain text at the drop point; moving text within the area is a
     // removal then an insertion, one step, so no other character loses its tags on the way.
-    const QByteArray chars = Utf8::from_utf16(normalize_line_ends(source->text()));
+    const QString dropped = normalize_line_ends(source->text());
+    if (!doc->room_for(Utf8::size_of(dropped), QStringLiteral("insérer ce texte"))) {
+        event->ignore();
+        return;
+    }
+    const QByteArray chars = Utf8::from_utf16(dropped);
     qsizetype at = offset_at(event->position());
     const qsizetype from = std::min(cursor, anchor);
     const qsizetype to = std::max(cursor, anchor);
@@ -1198,13 +1222,20 @@ void TextArea::dropEvent(QDropEvent *event)
             event->acceptProposedAction();
             return;
         }
-        edit(from, to, QByteArray(), EditHistory::Grouping::NewStep);
+        // The text comes in first and leaves its old place after: should the memory run short
+        // in between, nothing of it is lost.
+        if (!edit(at, at, chars, EditHistory::Grouping::NewStep)) {
+            event->ignore();
+            return;
+        }
+        const qsizetype shift = at < from ? chars.size() : 0;
+        edit(from + shift, to + shift, QByteArray(), EditHistory::Grouping::SameStep);
         if (at > to)
             at -= to - from;
-        how = EditHistory::Grouping::SameStep;
+    } else if (!chars.isEmpty() && !edit(at, at, chars, how)) {
+        event->ignore();
+        return;
     }
-    if (!chars.isEmpty())
-        edit(at, at, chars, how);
     doc->history().close_step();
     set_cursor(at + chars.size(), at);
     event->acceptProposedAction();
