@@ -91,7 +91,9 @@ public:
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
         process.setProcessEnvironment(environment);
         // On the command line, which reaches the child under Wine as well.
-        process.start(QCoreApplication::applicationFilePath(), {u"-platform"_s, QGuiApplication::platformName()});
+        // Text: the lines end in CR LF on Windows.
+        process.start(QCoreApplication::applicationFilePath(), {u"-platform"_s, QGuiApplication::platformName()},
+                      QIODevice::ReadWrite | QIODevice::Text);
     }
     ~Child()
     {
@@ -126,9 +128,10 @@ public:
     {
         return process.waitForFinished(60000);
     }
+    // In the system's encoding, as the editor writes them.
     QString errors()
     {
-        return QString::fromUtf8(process.readAllStandardError());
+        return QString::fromLocal8Bit(process.readAllStandardError());
     }
 
     QTemporaryDir home;
@@ -284,7 +287,7 @@ void TestTermination::a_lost_display_keeps_the_text_in_an_emergency_copy()
     QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.process.exitCode(), 1);
     const QString copy = file + u".secours"_s;
-    QCOMPARE(child.errors().trimmed(), u"Velmor : le document non enregistré a été écrit dans « %1 »."_s.arg(copy));
+    QCOMPARE(child.errors(), u"Velmor : le document non enregistré a été écrit dans « %1 ».\n"_s.arg(copy));
     QCOMPARE(read_bytes(copy), native("tapé\n"));
 }
 

@@ -37,8 +37,7 @@ MemoryRoom::Figures MemoryRoom::read(const QString &)
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
     PROCESS_MEMORY_COUNTERS_EX used{};
     if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job, nullptr)
-        && GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&used),
-                                sizeof used)) {
+        && GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&used), sizeof used)) {
         const auto flags = job.BasicLimitInformation.LimitFlags;
         if (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY)
             narrow(figures, static_cast<qint64>(job.ProcessMemoryLimit),
