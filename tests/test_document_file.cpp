@@ -2,6 +2,7 @@
 #include "document/file/emergency_copy.h"
 #include "document/file/file_reader.h"
 #include "support/code_points.h"
+#include "support/file_bytes.h"
 #include "system/memory_room.h"
 
 #include <QDir>
@@ -35,20 +36,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(LineEnding)
 
 namespace {
-
-QByteArray bytes_on_disk(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>"_ba;
-    return file.readAll();
-}
-
-bool put_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList entries(const QTemporaryDir &dir)
 {

@@ -1,6 +1,7 @@
 // What only Windows has: its line ends, its attributes, files other programs hold open,
 // drive letters, the names it forbids, its links and paths past MAX_PATH.
 #include "document/file/document_file.h"
+#include "support/file_bytes.h"
 #include "system/file_stamp.h"
 
 #include <QDir>
@@ -15,20 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray bytes_on_disk(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>"_ba;
-    return file.readAll();
-}
-
-bool put_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList entries(const QString &folder)
 {

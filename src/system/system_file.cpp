@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace {
 
 QByteArray hidden_name()
@@ -16,6 +18,22 @@ QByteArray hidden_name()
 }
 
 } // namespace
+
+SystemFile::~SystemFile()
+{
+    close();
+}
+
+SystemFile::SystemFile(SystemFile &&other) noexcept : handle(std::exchange(other.handle, -1)) {}
+
+SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle = std::exchange(other.handle, -1);
+    }
+    return *this;
+}
 
 int SystemFile::create_in(const QByteArray &folder, QByteArrayView suffix, unsigned mode, QByteArray &name)
 {

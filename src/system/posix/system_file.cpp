@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,22 +59,6 @@ int status_by(int result, const struct stat &info, FileStatus &status)
 }
 
 } // namespace
-
-SystemFile::~SystemFile()
-{
-    close();
-}
-
-SystemFile::SystemFile(SystemFile &&other) noexcept : handle(std::exchange(other.handle, -1)) {}
-
-SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle = std::exchange(other.handle, -1);
-    }
-    return *this;
-}
 
 int SystemFile::open_existing(const QByteArray &path, Access access)
 {

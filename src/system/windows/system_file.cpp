@@ -5,7 +5,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <utility>
 
 #include <windows.h>
 
@@ -122,22 +121,6 @@ int status_by_path(const QByteArray &path, DWORD flags, FileStatus &info)
 }
 
 } // namespace
-
-SystemFile::~SystemFile()
-{
-    close();
-}
-
-SystemFile::SystemFile(SystemFile &&other) noexcept : handle(std::exchange(other.handle, -1)) {}
-
-SystemFile &SystemFile::operator=(SystemFile &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle = std::exchange(other.handle, -1);
-    }
-    return *this;
-}
 
 // Every handle shares reading, writing and deleting: Velmor never keeps another program from
 // its file, nor from replacing it.
