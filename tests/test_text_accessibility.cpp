@@ -29,14 +29,18 @@ private Q_SLOTS:
     void boundaries_are_found_around_an_offset_data();
     void boundaries_are_found_around_an_offset();
     void editing_through_the_interface_is_undoable();
+    void text_put_in_by_a_screen_reader_is_typed_text_data();
+    void text_put_in_by_a_screen_reader_is_typed_text();
 
 private:
+    std::unique_ptr<TextDocument> document;
     TextArea *area = nullptr;
 };
 
 void TestTextAccessibility::init()
 {
-    area = new TextArea;
+    document = std::make_unique<TextDocument>();
+    area = new TextArea(*document);
     area->resize(420, 320);
     area->show();
     QVERIFY(QTest::qWaitForWindowExposed(area));
@@ -47,6 +51,7 @@ void TestTextAccessibility::cleanup()
 {
     delete area;
     area = nullptr;
+    document.reset();
 }
 
 void TestTextAccessibility::reads_the_documents_own_characters()
@@ -175,6 +180,30 @@ void TestTextAccessibility::editing_through_the_interface_is_undoable()
     area->edit_undo();
     area->edit_undo();
     QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux trois"));
+}
+
+void TestTextAccessibility::text_put_in_by_a_screen_reader_is_typed_text_data()
+{
+    QTest::addColumn<QString>("chars");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("una\nb deux");
+    QTest::newRow("carriage return and line feed") << QStringLiteral("a\r\nb") << QStringLiteral("una\nb deux");
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << QStringLiteral("una\nb deux");
+}
+
+// Text a screen reader puts in goes the way of a paste: line ends of any kind become the
+// document's own, and the caret ends after it.
+void TestTextAccessibility::text_put_in_by_a_screen_reader_is_typed_text()
+{
+    QFETCH(QString, chars);
+    QFETCH(QString, result);
+    area->insert(TextPos{1, 0}, QStringLiteral("un deux"));
+    QAccessibleEditableTextInterface *editable = QAccessible::queryAccessibleInterface(area)->editableTextInterface();
+    editable->insertText(2, chars);
+    QCOMPARE(TextAreaProbe::content(*area), result);
+    QCOMPARE(area->insert_position(), (TextPos{2, 1}));
+    area->edit_undo();
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux"));
 }
 
 QTEST_MAIN(TestTextAccessibility)

@@ -82,12 +82,14 @@ private Q_SLOTS:
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
 private:
+    std::unique_ptr<TextDocument> document;
     TextArea *area = nullptr;
 };
 
 void TestTextArea::init()
 {
-    area = new TextArea;
+    document = std::make_unique<TextDocument>();
+    area = new TextArea(*document);
     area->resize(400, 300);
     area->show();
     QVERIFY(QTest::qWaitForWindowExposed(area));
@@ -98,6 +100,7 @@ void TestTextArea::cleanup()
 {
     delete area;
     area = nullptr;
+    document.reset();
 }
 
 void TestTextArea::an_empty_area_holds_the_closing_line_end_alone()

@@ -73,12 +73,14 @@ private Q_SLOTS:
     void dropped_files_are_announced_not_typed();
 
 private:
+    std::unique_ptr<TextDocument> document;
     TextArea *area = nullptr;
 };
 
 void TestTextView::init()
 {
-    area = new TextArea;
+    document = std::make_unique<TextDocument>();
+    area = new TextArea(*document);
     area->resize(420, 320);
     area->show();
     QVERIFY(QTest::qWaitForWindowExposed(area));
@@ -89,6 +91,7 @@ void TestTextView::cleanup()
 {
     delete area;
     area = nullptr;
+    document.reset();
 }
 
 void TestTextView::ctrl_end_and_ctrl_home_show_the_cursor_data()
@@ -232,7 +235,7 @@ void TestTextView::word_keys_stop_where_a_long_lines_pieces_meet()
     const QString line = QStringLiteral("mots ").repeated(3000);
     area->replace_all(line.toUtf8());
     QVERIFY(TextAreaProbe::piece_count(*area, 0) > 1);
-    const auto seam = static_cast<int>(TextAreaProbe::layout(*area, 0).text().size());
+    const auto seam = static_cast<int>(TextAreaProbe::pieces(*area, 0).front().second);
     QCOMPARE(line.at(seam - 1), u' ');
 
     area->set_insert(TextPos{1, seam - 4});

@@ -1,6 +1,6 @@
 #include "document/view/display_layout.h"
 
-#include "document/model/utf8.h"
+#include "document/view/place_after_edit.h"
 #include "document/view/tag_formats.h"
 
 #include <QTextOption>
@@ -9,12 +9,27 @@
 
 namespace {
 
-// A long line is cut into pieces of about this many bytes, after the first space within
-// `snap` bytes of each cut where there is one.
-constexpr qsizetype piece_bytes = 4096;
+// A long line is laid out this many bytes at a time, a line up to `long_line` bytes whole: with
+// the row before, a piece stays under the 4096 UTF-16 units that Qt shapes a text in at most,
+// so that no piece has a place where its letters are shaped apart.
+constexpr qsizetype piece_bytes = 3584;
+constexpr qsizetype long_line = piece_bytes * 3 / 2;
+// Pieces are made on from a known one up to this far; further away, from a fresh start at
+// least `fresh_lead` before the place wanted. Fresh starts stand on a grid, so that the same
+// place is always laid out from the same start and keeps its rows when laid out again.
+constexpr qsizetype reach = 16 * piece_bytes;
+constexpr qsizetype fresh_lead = 2 * piece_bytes;
+constexpr qsizetype fresh_grid = 4 * piece_bytes;
+// A fresh start is taken after a space within this many bytes, where there is one.
 constexpr qsizetype snap = 256;
-// Pieces kept laid out.
-constexpr size_t kept_pieces = 512;
+// How far a line is read for its first strong character, which sets its direction.
+constexpr qsizetype direction_scan = 64 * 1024;
+// Pieces an edit lays out again, at most, before the rows after it are taken as moved.
+constexpr int ripple_pieces = 4;
+// Layouts kept.
+constexpr size_t kept_layouts = 512;
+// Where the rows laid out but not shown are put: far above the piece.
+constexpr qreal hidden_y = -1e6;
 
 // Characters that cannot be drawn as they are (controls, and what a layout would take for a
 // line or paragraph break or an object) are shown as U+FFFD; the text keeps the real ones.
@@ -27,6 +42,19 @@ bool shown_as_mark(char16_t c)
     return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
 }
 
+void mark_what_cannot_be_drawn(QString &shown)
+{
+    char16_t *units = reinterpret_cast<char16_t *>(shown.data());
+    const qsizetype size = shown.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(c) || shown_as_mark(c))
+            units[i] = QChar::ReplacementCharacter;
+    }
+}
+
 } // namespace
 
 // ---- pieces ----------------------------------------------------------------------------
@@ -35,18 +63,12 @@ qsizetype DisplayPiece::offset_at(int unit) const
 {
     if (preedit_unit >= 0 && unit > preedit_unit)
         unit = std::max(preedit_unit, unit - preedit_length);
-    unit = std::clamp(unit, 0, static_cast<int>(shown.size()));
-    return start + (bytes.empty() ? unit : bytes[static_cast<size_t>(unit)]);
+    return stretch.offset_at(unit);
 }
 
 int DisplayPiece::unit_at(qsizetype offset) const
 {
-    const qsizetype relative = std::clamp<qsizetype>(offset - start, 0, end - start);
-    int unit = 0;
-    if (bytes.empty())
-        unit = static_cast<int>(relative);
-    else
-        unit = static_cast<int>(std::lower_bound(bytes.begin(), bytes.end(), relative) - bytes.begin());
+    auto unit = static_cast<int>(stretch.unit_at(offset));
     if (preedit_unit >= 0 && unit > preedit_unit)
         unit += preedit_length;
     return unit;
@@ -55,7 +77,7 @@ int DisplayPiece::unit_at(qsizetype offset) const
 int DisplayPiece::row_of_unit(int unit) const
 {
     for (int r = rows() - 1; r > 0; --r) {
-        if (layout.lineAt(r).textStart() <= unit)
+        if (row_line(r).textStart() <= unit)
             return r;
     }
     return 0;
@@ -63,36 +85,34 @@ int DisplayPiece::row_of_unit(int unit) const
 
 qreal DisplayPiece::row_top(int row) const
 {
-    return row == 0 ? 0 : layout.lineAt(row).y();
+    return row == 0 ? 0 : row_line(row).y();
 }
 
 qreal DisplayPiece::row_bottom(int row) const
 {
-    return row + 1 >= rows() ? height : layout.lineAt(row + 1).y();
+    return row + 1 >= rows() ? height : row_line(row + 1).y();
 }
 
 qsizetype DisplayPiece::row_start(int row) const
 {
-    return row == 0 ? start : offset_at(layout.lineAt(row).textStart());
+    return row == 0 ? start : offset_at(row_line(row).textStart());
 }
 
 qsizetype DisplayPiece::row_end(int row) const
 {
-    if (row + 1 >= rows())
-        return end;
-    return offset_at(layout.lineAt(row + 1).textStart());
+    return row + 1 >= rows() ? end : offset_at(row_line(row + 1).textStart());
 }
 
 // ---- the layout ------------------------------------------------------------------------
 
-DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc) {}
+DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc), boundaries(doc) {}
 
 void DisplayLayout::set_font(const QFont &base)
 {
     if (base == font && base.resolveMask() == font.resolveMask())
         return;
     font = base;
-    cache.clear();
+    lines.clear();
 }
 
 void DisplayLayout::set_width(qreal width)
@@ -101,7 +121,7 @@ void DisplayLayout::set_width(qreal width)
     if (width == text_width)
         return;
     text_width = width;
-    cache.clear();
+    lines.clear();
 }
 
 void DisplayLayout::set_preedit(qsizetype offset, const QString &text, int cursor,
@@ -114,89 +134,42 @@ void DisplayLayout::set_preedit(qsizetype offset, const QString &text, int curso
         on_looks_changed(preedit.offset, preedit.offset);
 }
 
-qsizetype DisplayLayout::piece_start(int line, int index) const
+bool DisplayLayout::is_long(int line) const
+{
+    return document.line_end(line) - document.line_start(line) > long_line;
+}
+
+// A line's direction is that of its first strong character, as a paragraph laid out whole
+// takes it, so that every piece of a long line has the same.
+bool DisplayLayout::right_to_left(int line)
+{
+    Line &known = lines[line];
+    if (!known.right_to_left) {
+        const qsizetype start = document.line_start(line);
+        const qsizetype end = std::min(document.line_end(line), document.char_start(start + direction_scan));
+        known.right_to_left = TextStretch::read(document, start, end).text.isRightToLeft();
+    }
+    return *known.right_to_left;
+}
+
+qsizetype DisplayLayout::fresh_start(int line, qsizetype target, qsizetype not_before) const
 {
     const qsizetype line_start = document.line_start(line);
-    if (index == 0)
-        return line_start;
     const qsizetype line_end = document.line_end(line);
-    const qsizetype cut = line_start + index * piece_bytes;
-    if (cut >= line_end)
-        return line_end;
-    const qsizetype stop = std::min(cut + snap, line_end);
-    for (qsizetype at = cut; at < stop; ++at) {
+    const qsizetype grid =
+        line_start + std::max<qsizetype>(target - fresh_lead - line_start, 0) / fresh_grid * fresh_grid;
+    const qsizetype from = std::max(not_before, grid);
+    for (qsizetype at = from; at < std::min(from + snap, line_end); ++at) {
         if (document.byte_at(at) == ' ')
             return at + 1;
     }
-    // No space near: cut at the start of a character.
-    return document.char_start(cut);
-}
-
-int DisplayLayout::piece_count(int line) const
-{
-    const qsizetype length = document.line_end(line) - document.line_start(line);
-    if (length <= piece_bytes)
-        return 1;
-    int count = static_cast<int>((length + 3) / piece_bytes) + 1;
-    while (count > 1 && piece_start(line, count - 1) >= document.line_end(line))
-        --count;
-    return count;
-}
-
-int DisplayLayout::piece_index(int line, qsizetype offset) const
-{
-    const int count = piece_count(line);
-    if (count == 1)
-        return 0;
-    int index =
-        static_cast<int>(std::clamp<qsizetype>((offset - document.line_start(line)) / piece_bytes, 0, count - 1));
-    if (index > 0 && piece_start(line, index) > offset)
-        --index;
-    else if (index + 1 < count && piece_start(line, index + 1) <= offset)
-        ++index;
-    return index;
-}
-
-DisplayPiece &DisplayLayout::piece(int line, int index)
-{
-    std::unique_ptr<DisplayPiece> &slot = cache[line][index];
-    if (!slot) {
-        slot = std::make_unique<DisplayPiece>();
-        DisplayPiece &made = *slot;
-        made.line = line;
-        made.index = index;
-        const int count = piece_count(line);
-        made.start = piece_start(line, index);
-        made.end = index + 1 < count ? piece_start(line, index + 1) : document.line_end(line);
-        made.first = index == 0;
-        made.last = index + 1 == count;
-        lay_out(made);
-    }
-    slot->used = ++tick;
-    return *slot;
-}
-
-std::optional<qreal> DisplayLayout::laid_out_height(int line, int index) const
-{
-    const auto pieces = cache.find(line);
-    if (pieces == cache.end())
-        return std::nullopt;
-    const auto made = pieces->second.find(index);
-    if (made == pieces->second.end())
-        return std::nullopt;
-    return made->second->height;
-}
-
-DisplayPiece &DisplayLayout::piece_at(qsizetype offset)
-{
-    const int line = document.line_of(offset);
-    return piece(line, piece_index(line, offset));
+    return std::max(not_before, boundaries.cluster_start(from));
 }
 
 QList<QTextLayout::FormatRange> DisplayLayout::formats_of(const DisplayPiece &made) const
 {
     QList<QTextLayout::FormatRange> formats;
-    for (const TagTable::Run &run : document.tags().resolve(made.start, made.end)) {
+    for (const TagTable::Run &run : document.tags().resolve(made.stretch.start, made.stretch.end)) {
         TagOptions looks = run.options;
         looks.justify.reset();
         if (looks == TagOptions{})
@@ -220,99 +193,227 @@ QList<QTextLayout::FormatRange> DisplayLayout::formats_of(const DisplayPiece &ma
     return formats;
 }
 
-void DisplayLayout::lay_out(DisplayPiece &made) const
+void DisplayLayout::lay_out(DisplayPiece &made)
 {
-    const QByteArray bytes = document.bytes(made.start, made.end);
-    made.shown = Utf8::to_utf16(bytes);
-    if (made.shown.size() != bytes.size()) {
-        // Where each unit starts in the bytes, for turning places on screen into offsets.
-        made.bytes.reserve(static_cast<size_t>(made.shown.size()) + 1);
-        for (qsizetype at = 0; at < bytes.size();) {
-            const int length = Utf8::sequence_length(bytes[at]);
-            made.bytes.push_back(at);
-            if (length == 4)
-                made.bytes.push_back(at);
-            at += length;
-        }
-        made.bytes.push_back(bytes.size());
-    }
-    char16_t *units = reinterpret_cast<char16_t *>(made.shown.data());
-    const qsizetype size = made.shown.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
-            ++i;
-        else if (QChar::isSurrogate(c) || shown_as_mark(c))
-            units[i] = QChar::ReplacementCharacter;
-    }
-
-    made.preedit_unit = -1;
-    made.preedit_length = 0;
-    QTextLayout &layout = made.layout;
-    if (preedit.offset >= made.start && preedit.offset <= made.end
-        && piece_index(made.line, preedit.offset) == made.index && document.line_of(preedit.offset) == made.line) {
-        made.preedit_unit = made.unit_at(preedit.offset);
-        made.preedit_length = static_cast<int>(preedit.text.size());
-        layout.setPreeditArea(made.preedit_unit, preedit.text);
-    } else {
-        layout.setPreeditArea(-1, QString());
-    }
-    layout.setText(made.shown);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(tab_stop);
+    const qsizetype line_end = document.line_end(made.line);
     const TagTable &tags = document.tags();
-    option.setAlignment(tags.resolve_at(made.start).justify == Justify::Full ? Qt::AlignJustify : Qt::AlignLeft);
-    layout.setTextOption(option);
-    layout.setFormats(formats_of(made));
-    layout.setCacheEnabled(true);
+    const bool backwards = right_to_left(made.line);
+    // A piece already placed keeps its end; a new one ends where its text's last row starts.
+    const qsizetype known_end = made.layout || made.row_count > 0 ? made.end : -1;
+    qsizetype until =
+        line_end - made.start <= long_line ? line_end : boundaries.cluster_start(made.start + piece_bytes);
+    if (until <= made.start)
+        until = line_end;
+    for (;;) {
+        made.stretch = TextStretch::read(document, made.context, until);
+        mark_what_cannot_be_drawn(made.stretch.text);
+        made.preedit_unit = -1;
+        made.preedit_length = 0;
+        made.layout = std::make_unique<QTextLayout>();
+        QTextLayout &layout = *made.layout;
+        const bool holds_preedit = preedit.offset >= made.start
+            && (preedit.offset < until || (until == line_end && preedit.offset == line_end))
+            && document.line_of(preedit.offset) == made.line;
+        if (holds_preedit) {
+            made.preedit_unit = made.unit_at(preedit.offset);
+            made.preedit_length = static_cast<int>(preedit.text.size());
+            layout.setPreeditArea(made.preedit_unit, preedit.text);
+        }
+        layout.setText(made.stretch.text);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(tab_stop);
+        option.setTextDirection(backwards ? Qt::RightToLeft : Qt::LeftToRight);
+        // Alignment is placed by hand, row by row, and means the same for either direction.
+        option.setAlignment(tags.resolve_at(made.start).justify == Justify::Full ? Qt::AlignJustify
+                                                                                 : Qt::AlignLeft | Qt::AlignAbsolute);
+        layout.setTextOption(option);
+        layout.setFormats(formats_of(made));
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
+            row.setLineWidth(text_width);
+        layout.endLayout();
 
-    qreal y = made.first ? line_space : 0;
-    layout.beginLayout();
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(text_width);
-        row.setPosition(QPointF(0, y));
-        // Whole pixels a row, so that rows stand at the same steps wherever they are drawn.
-        y += std::ceil(row.height());
+        const int start_unit = made.unit_at(made.start);
+        made.row_from = made.context < made.start ? 1 : 0;
+        if (made.row_from == 1 && (layout.lineCount() < 2 || layout.lineAt(1).textStart() != start_unit)) {
+            // The row before did not end where this piece starts: laid out alone it must do.
+            made.context = made.start;
+            continue;
+        }
+        const bool tail = until < line_end;
+        made.row_count = layout.lineCount() - made.row_from - (tail ? 1 : 0);
+        if (made.row_count < 1) {
+            // So wide a row that the text read is not even one: read more.
+            until = std::min(line_end, boundaries.cluster_start(until + piece_bytes));
+            continue;
+        }
+        if (known_end >= 0) {
+            for (int r = 1; r < made.row_count; ++r) {
+                if (made.offset_at(made.row_line(r).textStart()) == known_end) {
+                    made.row_count = r;
+                    break;
+                }
+            }
+        }
+        break;
     }
-    layout.endLayout();
+    QTextLayout &layout = *made.layout;
+    made.first = made.start == document.line_start(made.line);
+    made.end = made.row_count + made.row_from < layout.lineCount()
+        ? made.offset_at(layout.lineAt(made.row_from + made.row_count).textStart())
+        : line_end;
+    made.last = made.end == line_end;
+
+    // Whole pixels a row, so that rows stand at the same steps wherever they are drawn; the
+    // rows laid out for their neighbours' sake stand far away.
+    qreal y = made.first ? line_space : 0;
+    for (int r = 0; r < layout.lineCount(); ++r) {
+        QTextLine row = layout.lineAt(r);
+        const bool shown = r >= made.row_from && r < made.row_from + made.row_count;
+        row.setPosition(QPointF(0, shown ? y : hidden_y));
+        if (shown)
+            y += std::ceil(row.height());
+    }
     made.height = y + (made.last ? line_space : 0);
 
     // Each display line is placed as the tag on its first character says.
-    if (option.alignment() != Qt::AlignJustify) {
-        for (int r = 0; r < layout.lineCount(); ++r) {
-            QTextLine row = layout.lineAt(r);
-            const std::optional<Justify> justify = tags.resolve_at(made.row_start(r)).justify;
-            const qreal room = text_width - row.naturalTextWidth();
-            if (justify == Justify::Center)
-                row.setPosition(QPointF(room / 2, row.y()));
-            else if (justify == Justify::Right)
-                row.setPosition(QPointF(room, row.y()));
-        }
+    if (layout.textOption().alignment() & Qt::AlignJustify)
+        return;
+    for (int r = 0; r < made.row_count; ++r) {
+        QTextLine row = made.row_line(r);
+        const std::optional<Justify> justify = tags.resolve_at(made.row_start(r)).justify;
+        const qreal room = text_width - row.naturalTextWidth();
+        if (justify == Justify::Center)
+            row.setPosition(QPointF(room / 2, row.y()));
+        else if (justify == Justify::Right)
+            row.setPosition(QPointF(room, row.y()));
     }
+}
+
+void DisplayLayout::ensure_laid_out(DisplayPiece &made)
+{
+    if (!made.layout)
+        lay_out(made);
+    made.used = ++tick;
+}
+
+DisplayPiece &DisplayLayout::make_piece(int line, qsizetype start, qsizetype context)
+{
+    auto fresh = std::make_unique<DisplayPiece>();
+    fresh->line = line;
+    fresh->start = start;
+    fresh->context = context;
+    lay_out(*fresh);
+    fresh->used = ++tick;
+    // Fitted among the pieces known after it: it stops where it meets one at a row start; one
+    // it runs across without meeting was laid out from another start and goes.
+    Pieces &pieces = lines[line].pieces;
+    for (auto known = pieces.upper_bound(start); known != pieces.end() && known->first < fresh->end;) {
+        const qsizetype met = known->first;
+        int row = 1;
+        while (row < fresh->rows() && fresh->row_start(row) < met)
+            ++row;
+        if (row < fresh->rows() && fresh->row_start(row) == met) {
+            fresh->row_count = row;
+            fresh->end = met;
+            fresh->last = false;
+            fresh->height = fresh->row_line(row).y();
+            break;
+        }
+        known = pieces.erase(known);
+    }
+    std::unique_ptr<DisplayPiece> &slot = pieces[start];
+    slot = std::move(fresh);
+    return *slot;
+}
+
+DisplayPiece &DisplayLayout::fill_to(int line, qsizetype offset)
+{
+    Pieces &pieces = lines[line].pieces;
+    const qsizetype line_start = document.line_start(line);
+    for (;;) {
+        qsizetype from = line_start;
+        qsizetype context = line_start;
+        const auto after = pieces.upper_bound(offset);
+        if (after != pieces.begin()) {
+            DisplayPiece &before = *std::prev(after)->second;
+            if (offset < before.end || (before.last && offset <= before.end)) {
+                ensure_laid_out(before);
+                return before;
+            }
+            if (offset - before.end <= reach) {
+                ensure_laid_out(before);
+                from = before.end;
+                context = before.row_start(before.rows() - 1);
+            } else {
+                from = context = fresh_start(line, offset, before.end);
+            }
+        } else if (offset - line_start > reach) {
+            from = context = fresh_start(line, offset, line_start);
+        }
+        DisplayPiece &made = make_piece(line, from, context);
+        if (offset < made.end || (made.last && offset <= made.end))
+            return made;
+    }
+}
+
+DisplayPiece &DisplayLayout::piece_in(int line, qsizetype offset)
+{
+    const qsizetype line_start = document.line_start(line);
+    if (!is_long(line)) {
+        std::unique_ptr<DisplayPiece> &slot = lines[line].pieces[line_start];
+        if (!slot) {
+            slot = std::make_unique<DisplayPiece>();
+            slot->line = line;
+            slot->start = slot->context = line_start;
+        }
+        ensure_laid_out(*slot);
+        return *slot;
+    }
+    return fill_to(line, std::clamp(offset, line_start, document.line_end(line)));
+}
+
+DisplayPiece &DisplayLayout::piece(const Row &row)
+{
+    Pieces &pieces = lines[row.line].pieces;
+    const auto found = pieces.find(row.piece);
+    if (found == pieces.end())
+        return piece_in(row.line, row.piece);
+    ensure_laid_out(*found->second);
+    return *found->second;
+}
+
+DisplayPiece &DisplayLayout::piece_at(qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, document.size());
+    return piece_in(document.line_of(offset), offset);
 }
 
 DisplayLayout::Row DisplayLayout::row_at(qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, document.size());
     const int line = document.line_of(offset);
-    const int index = piece_index(line, offset);
-    return Row{line, index, piece(line, index).row_of(offset)};
+    const DisplayPiece &made = piece_in(line, offset);
+    return Row{line, made.start, made.row_of(offset)};
 }
 
 bool DisplayLayout::next(Row &row)
 {
-    if (row.row + 1 < piece(row.line, row.piece).rows()) {
+    const DisplayPiece &made = piece(row);
+    if (row.row + 1 < made.rows()) {
         ++row.row;
         return true;
     }
-    if (row.piece + 1 < piece_count(row.line)) {
-        row = Row{row.line, row.piece + 1, 0};
+    if (!made.last) {
+        const DisplayPiece &after = piece_in(row.line, made.end);
+        row = Row{row.line, after.start, 0};
         return true;
     }
     if (row.line + 1 < document.line_count()) {
-        row = Row{row.line + 1, 0, 0};
+        row = Row{row.line + 1, document.line_start(row.line + 1), 0};
         return true;
     }
     return false;
@@ -324,15 +425,21 @@ bool DisplayLayout::previous(Row &row)
         --row.row;
         return true;
     }
-    if (row.piece > 0) {
-        const int index = row.piece - 1;
-        row = Row{row.line, index, piece(row.line, index).rows() - 1};
+    const DisplayPiece &made = piece(row);
+    if (!made.first) {
+        const qsizetype at = made.start;
+        const DisplayPiece &before = piece_in(row.line, document.previous_char(at));
+        if (before.end == at)
+            row = Row{row.line, before.start, before.rows() - 1};
+        else
+            // The pieces before were laid out from another start and ran over this row's.
+            row = row_at(document.previous_char(at));
         return true;
     }
     if (row.line > 0) {
         const int line = row.line - 1;
-        const int index = piece_count(line) - 1;
-        row = Row{line, index, piece(line, index).rows() - 1};
+        const DisplayPiece &before = piece_in(line, document.line_end(line));
+        row = Row{line, before.start, before.rows() - 1};
         return true;
     }
     return false;
@@ -341,71 +448,251 @@ bool DisplayLayout::previous(Row &row)
 DisplayLayout::Row DisplayLayout::last_row()
 {
     const int line = document.line_count() - 1;
-    const int index = piece_count(line) - 1;
-    return Row{line, index, piece(line, index).rows() - 1};
+    const DisplayPiece &made = piece_in(line, document.line_end(line));
+    return Row{line, made.start, made.rows() - 1};
 }
 
-void DisplayLayout::on_change(const TextDocument::Change &change)
+// ---- what the edit controller asks -------------------------------------------------------
+
+qsizetype DisplayLayout::row_home(qsizetype offset)
+{
+    return start_of(row_at(offset));
+}
+
+qsizetype DisplayLayout::row_end(qsizetype offset)
+{
+    const Row row = row_at(offset);
+    const DisplayPiece &made = piece(row);
+    const qsizetype end = made.row_end(row.row);
+    if (end == document.line_end(row.line) || end <= made.row_start(row.row))
+        return end;
+    return boundaries.previous_cluster(end);
+}
+
+qreal DisplayLayout::x_of(qsizetype offset)
+{
+    const Row row = row_at(offset);
+    const DisplayPiece &made = piece(row);
+    return made.row_line(row.row).cursorToX(made.unit_at(offset));
+}
+
+qsizetype DisplayLayout::beside(qsizetype offset, qreal dy, qreal x)
+{
+    Row row = row_at(offset);
+    if (dy > 0) {
+        for (qreal walked = 0; walked < dy;) {
+            walked += height_of(row);
+            if (!next(row))
+                return document.size();
+        }
+    } else {
+        for (qreal walked = 0; walked > dy;) {
+            if (!previous(row))
+                return 0;
+            walked -= height_of(row);
+        }
+    }
+    const DisplayPiece &made = piece(row);
+    return made.offset_at(made.row_line(row.row).xToCursor(x));
+}
+
+// ---- edits -------------------------------------------------------------------------------
+
+void DisplayLayout::forget(int line, qsizetype from, qsizetype to)
+{
+    const auto known = lines.find(line);
+    if (known == lines.end())
+        return;
+    Pieces &pieces = known->second.pieces;
+    // The piece before the first one touched goes too: its last row may take the first word
+    // of the next.
+    auto first = pieces.begin();
+    while (first != pieces.end() && first->second->stretch.end < from)
+        ++first;
+    if (first != pieces.begin())
+        --first;
+    auto last = first;
+    while (last != pieces.end() && last->second->stretch.start <= to)
+        ++last;
+    pieces.erase(first, last);
+}
+
+DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &change)
 {
     const int line = change.line;
     const int lines_delta = change.added_lines - change.removed_lines;
     const qsizetype delta = change.added - change.removed;
-    std::map<int, std::map<int, std::unique_ptr<DisplayPiece>>> kept;
-    for (auto &[number, pieces] : cache) {
+    const qsizetype removed_end = change.pos + change.removed;
+    const bool within_line = change.removed_lines == 0 && change.added_lines == 0;
+    const qsizetype line_start = document.line_start(line);
+    const bool was_long = document.line_end(line) - delta - line_start > long_line;
+    preedit.offset = preedit.offset < 0 ? -1 : place_after_edit(change, preedit.offset);
+
+    // The rows of the pieces the edit touches, as they were, with their places moved as the
+    // text moved: a row's start goes after text put in where it starts, its end does not.
+    std::vector<std::pair<qsizetype, qsizetype>> old_rows;
+    qreal old_height = 0;
+    bool rows_known = false;
+    std::optional<qsizetype> next_known; // the first piece after the edit that stays
+    std::optional<bool> direction;
+    std::map<int, Line> kept;
+    const auto shift = [delta](DisplayPiece &made) {
+        made.start += delta;
+        made.end += delta;
+        made.context += delta;
+        made.stretch.start += delta;
+        made.stretch.end += delta;
+    };
+    for (auto &[number, known] : lines) {
         if (number < line) {
-            kept[number] = std::move(pieces);
-        } else if (number > line + change.removed_lines) {
+            kept[number] = std::move(known);
+            continue;
+        }
+        if (number > line + change.removed_lines) {
             // Lines after the edit keep their layout, further down the text.
-            for (auto &[index, made] : pieces) {
+            Line &moved = kept[number + lines_delta];
+            moved.right_to_left = known.right_to_left;
+            for (auto &[start, made] : known.pieces) {
                 made->line = number + lines_delta;
-                made->start += delta;
-                made->end += delta;
+                shift(*made);
+                moved.pieces[made->start] = std::move(made);
             }
-            kept[number + lines_delta] = std::move(pieces);
-        } else if (number == line && change.removed_lines == 0 && change.added_lines == 0) {
-            // In the edited line, pieces well before the edit stay as they are: their ends
-            // cannot move.
-            std::map<int, std::unique_ptr<DisplayPiece>> before;
-            for (auto &[index, made] : pieces) {
-                if (made->end + snap + 4 < change.pos)
-                    before[index] = std::move(made);
+            continue;
+        }
+        // A line that became long or short is laid out afresh.
+        if (number != line || (within_line ? was_long != is_long(line) : !is_long(line)))
+            continue;
+        // Pieces whose text the edit does not reach stay, but for the one just before the
+        // first it reaches: its last row may take the first word of the next.
+        Pieces &pieces = known.pieces;
+        auto first = pieces.begin();
+        while (first != pieces.end() && first->second->stretch.end < change.pos)
+            ++first;
+        if (first != pieces.begin())
+            --first;
+        auto last = first;
+        while (last != pieces.end() && last->second->stretch.start <= removed_end)
+            ++last;
+        Line &stays = kept[number];
+        for (auto before = pieces.begin(); before != first; ++before)
+            stays.pieces[before->first] = std::move(before->second);
+        if (!within_line)
+            continue;
+        direction = known.right_to_left;
+        rows_known = first != last;
+        for (auto touched = first; touched != last; ++touched) {
+            const DisplayPiece &made = *touched->second;
+            rows_known = rows_known && made.layout != nullptr;
+            old_height += made.height;
+            for (int r = 0; made.layout && r < made.rows(); ++r) {
+                const qsizetype end = made.row_end(r);
+                old_rows.emplace_back(place_after_edit(change, made.row_start(r)),
+                                      end > change.pos ? place_after_edit(change, end) : end);
             }
-            if (!before.empty())
-                kept[number] = std::move(before);
+        }
+        for (auto after = last; after != pieces.end(); ++after) {
+            shift(*after->second);
+            if (!next_known)
+                next_known = after->second->start;
+            stays.pieces[after->second->start] = std::move(after->second);
         }
     }
-    cache = std::move(kept);
-    if (preedit.offset > change.pos)
-        preedit.offset = std::max(change.pos, preedit.offset + delta);
+    lines = std::move(kept);
+    if (!within_line || !rows_known)
+        return Damage{change.pos, change.pos, true};
+    // The edit may have given the line another first strong character.
+    if (right_to_left(line) != direction.value_or(right_to_left(line))) {
+        lines.erase(line);
+        return Damage{line_start, line_start, true};
+    }
+
+    // The edit's rows again, and those after them until they meet the rows that stayed.
+    const Pieces &pieces = lines[line].pieces;
+    const auto before = pieces.upper_bound(change.pos);
+    qsizetype at = before == pieces.begin() ? line_start : std::prev(before)->second->end;
+    std::vector<std::pair<qsizetype, qsizetype>> new_rows;
+    qreal new_height = 0;
+    bool met = false;
+    for (int made_count = 0; made_count < ripple_pieces + 2; ++made_count) {
+        const DisplayPiece &made = piece_in(line, at);
+        if (next_known && made.start == *next_known) {
+            met = true;
+            break;
+        }
+        new_height += made.height;
+        for (int r = 0; r < made.rows(); ++r)
+            new_rows.emplace_back(made.row_start(r), made.row_end(r));
+        if (made.last) {
+            met = !next_known;
+            break;
+        }
+        at = made.end;
+    }
+    // Rows stay as they were at both ends of the stretch laid out again; the others changed.
+    const auto touched = [&](const std::pair<qsizetype, qsizetype> &row) {
+        return change.added > 0 ? row.first < change.pos + change.added && change.pos < row.second
+                                : row.first <= change.pos && change.pos <= row.second;
+    };
+    const size_t common = std::min(old_rows.size(), new_rows.size());
+    size_t head = 0;
+    while (head < common && old_rows[head] == new_rows[head] && !touched(new_rows[head]))
+        ++head;
+    size_t tail = 0;
+    while (tail < common - head && old_rows[old_rows.size() - 1 - tail] == new_rows[new_rows.size() - 1 - tail]
+           && !touched(new_rows[new_rows.size() - 1 - tail]))
+        ++tail;
+    if (head >= new_rows.size())
+        return Damage{change.pos, change.pos, true};
+    const size_t last_changed = std::max(head, new_rows.size() - 1 - tail);
+    return Damage{new_rows[head].first, new_rows[last_changed].first, !met || new_height != old_height};
 }
 
 void DisplayLayout::on_looks_changed(qsizetype from, qsizetype to)
 {
     const int first = document.line_of(from);
     const int last = document.line_of(to);
-    cache.erase(cache.lower_bound(first), cache.upper_bound(last));
+    for (auto known = lines.lower_bound(first); known != lines.end() && known->first <= last;) {
+        if (!is_long(known->first) || (known->first > first && known->first < last)) {
+            known = lines.erase(known);
+            continue;
+        }
+        forget(known->first, from, to);
+        ++known;
+    }
 }
 
 void DisplayLayout::trim()
 {
-    size_t count = 0;
-    for (const auto &[line, pieces] : cache)
-        count += pieces.size();
-    if (count <= kept_pieces)
-        return;
     std::vector<quint64> uses;
-    uses.reserve(count);
-    for (const auto &[line, pieces] : cache) {
-        for (const auto &[index, made] : pieces)
-            uses.push_back(made->used);
+    for (const auto &[line, known] : lines) {
+        for (const auto &[start, made] : known.pieces) {
+            if (made->layout)
+                uses.push_back(made->used);
+        }
     }
-    // The latest half stays.
-    std::nth_element(uses.begin(), uses.begin() + static_cast<std::ptrdiff_t>(count - kept_pieces / 2), uses.end());
-    const quint64 oldest_kept = uses[count - kept_pieces / 2];
-    for (auto line = cache.begin(); line != cache.end();) {
-        auto &pieces = line->second;
-        for (auto it = pieces.begin(); it != pieces.end();)
-            it = it->second->used < oldest_kept ? pieces.erase(it) : std::next(it);
-        line = pieces.empty() ? cache.erase(line) : std::next(line);
+    if (uses.size() <= kept_layouts)
+        return;
+    // The latest half stays; a long line's pieces keep their places without their layouts.
+    const auto kept = static_cast<std::ptrdiff_t>(uses.size() - kept_layouts / 2);
+    std::nth_element(uses.begin(), uses.begin() + kept, uses.end());
+    const quint64 oldest_kept = uses[static_cast<size_t>(kept)];
+    for (auto known = lines.begin(); known != lines.end();) {
+        Pieces &pieces = known->second.pieces;
+        const bool long_line_pieces =
+            !pieces.empty() && !(pieces.begin()->second->first && pieces.begin()->second->last);
+        for (auto it = pieces.begin(); it != pieces.end();) {
+            DisplayPiece &made = *it->second;
+            if (!made.layout || made.used >= oldest_kept) {
+                ++it;
+            } else if (long_line_pieces) {
+                made.layout.reset();
+                made.stretch.text = QString();
+                made.stretch.bytes = std::vector<qsizetype>();
+                ++it;
+            } else {
+                it = pieces.erase(it);
+            }
+        }
+        known = pieces.empty() ? lines.erase(known) : std::next(known);
     }
 }

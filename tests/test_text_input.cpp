@@ -1,0 +1,147 @@
+#include "document/view/text_area.h"
+#include "support/text_area_probe.h"
+
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QTextCharFormat>
+
+namespace {
+
+void compose(TextArea &area, const QString &preedit)
+{
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    const QList<QInputMethodEvent::Attribute> attributes{
+        {QInputMethodEvent::Cursor, static_cast<int>(preedit.size()), 1, QVariant()},
+        {QInputMethodEvent::TextFormat, 0, static_cast<int>(preedit.size()), underlined}};
+    QInputMethodEvent event(preedit, attributes);
+    QCoreApplication::sendEvent(&area, &event);
+}
+
+void commit(TextArea &area, const QString &chars, int replace_from = 0, int replace_length = 0)
+{
+    QInputMethodEvent event;
+    event.setCommitString(chars, replace_from, replace_length);
+    QCoreApplication::sendEvent(&area, &event);
+}
+
+} // namespace
+
+// Input: keys, the mouse, input methods, drops and the clipboards turn into edits and moves.
+class TestTextInput : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void input_methods_count_utf16_units_data();
+    void input_methods_count_utf16_units();
+    void the_preedit_stays_where_its_commit_goes_data();
+    void the_preedit_stays_where_its_commit_goes();
+
+private:
+    std::unique_ptr<TextDocument> document;
+    TextArea *area = nullptr;
+};
+
+void TestTextInput::init()
+{
+    document = std::make_unique<TextDocument>();
+    area = new TextArea(*document);
+    area->resize(420, 320);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area));
+    area->setFocus();
+}
+
+void TestTextInput::cleanup()
+{
+    delete area;
+    area = nullptr;
+    document.reset();
+}
+
+void TestTextInput::input_methods_count_utf16_units_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column"); // where the cursor is, in characters
+    QTest::addColumn<int>("replace_from");
+    QTest::addColumn<int>("replace_length");
+    QTest::addColumn<QString>("result");
+    const QString face = QStringLiteral("\U0001F600");
+    QTest::newRow("a face and a letter before the cursor")
+        << QStringLiteral("a") + face + QStringLiteral("b") << 3 << -3 << 3 << QStringLiteral("aX");
+    QTest::newRow("the letter after a face") << QStringLiteral("a") + face + QStringLiteral("b") << 3 << -1 << 1
+                                             << QStringLiteral("a") + face + QStringLiteral("X");
+    QTest::newRow("a face after the cursor") << QStringLiteral("a") + face + QStringLiteral("b") << 1 << 0 << 2
+                                             << QStringLiteral("aXb");
+    QTest::newRow("plain letters") << QStringLiteral("abcd") << 2 << -1 << 2 << QStringLiteral("aXd");
+}
+
+// An input method names the text it replaces by UTF-16 units around the cursor, and reads the
+// cursor's place the same way: a character beyond U+FFFF is two of them.
+void TestTextInput::input_methods_count_utf16_units()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(int, replace_from);
+    QFETCH(int, replace_length);
+    QFETCH(QString, result);
+    area->insert(TextPos{1, 0}, text);
+    area->set_insert(TextPos{1, column});
+    QWidget *widget = area;
+    qsizetype units = 0;
+    for (int k = 0; k < column; ++k)
+        units += text.at(units).isHighSurrogate() ? 2 : 1;
+    const QString before = text.left(units);
+    const QString after = text.mid(units);
+    const QString surrounding = widget->inputMethodQuery(Qt::ImSurroundingText).toString();
+    const int cursor = widget->inputMethodQuery(Qt::ImCursorPosition).toInt();
+    QVERIFY(surrounding.left(cursor).endsWith(before));
+    QVERIFY(surrounding.mid(cursor).startsWith(after));
+    commit(*area, QStringLiteral("X"), replace_from, replace_length);
+    QCOMPARE(TextAreaProbe::content(*area), result);
+}
+
+void TestTextInput::the_preedit_stays_where_its_commit_goes_data()
+{
+    QTest::addColumn<TextPos>("from");
+    QTest::addColumn<TextPos>("to");
+    QTest::addColumn<QString>("chars");
+    QTest::addColumn<QString>("result");
+    // "abcd" composing at 1.2.
+    QTest::newRow("text put in before it") << TextPos{1, 0} << TextPos{1, 0} << QStringLiteral("XY")
+                                           << QStringLiteral("XYab\u304bcd");
+    QTest::newRow("text put in right where it is")
+        << TextPos{1, 2} << TextPos{1, 2} << QStringLiteral("XY") << QStringLiteral("abXY\u304bcd");
+    QTest::newRow("text put in after it") << TextPos{1, 3} << TextPos{1, 3} << QStringLiteral("XY")
+                                          << QStringLiteral("ab\u304bcXYd");
+    QTest::newRow("text around it taken away") << TextPos{1, 1} << TextPos{1, 3} << QString()
+                                               << QStringLiteral("a\u304bd");
+    QTest::newRow("text around it replaced") << TextPos{1, 1} << TextPos{1, 3} << QStringLiteral("XY")
+                                             << QStringLiteral("aXY\u304bd");
+}
+
+// While an input method composes, commands change the text around it: what it composes shows
+// at the cursor, and its commit goes in there.
+void TestTextInput::the_preedit_stays_where_its_commit_goes()
+{
+    QFETCH(TextPos, from);
+    QFETCH(TextPos, to);
+    QFETCH(QString, chars);
+    QFETCH(QString, result);
+    area->insert(TextPos{1, 0}, QStringLiteral("abcd"));
+    area->set_insert(TextPos{1, 2});
+    compose(*area, QStringLiteral("ka"));
+    area->remove(from, to);
+    if (!chars.isEmpty())
+        area->insert(from, chars);
+    QCOMPARE(TextAreaProbe::preedit_offset(*area), area->offset_of(area->insert_position()));
+    commit(*area, QStringLiteral("\u304b"));
+    QCOMPARE(TextAreaProbe::content(*area), result);
+    QCOMPARE(TextAreaProbe::preedit_offset(*area), qsizetype(-1));
+}
+
+QTEST_MAIN(TestTextInput)
+#include "test_text_input.moc"
