@@ -207,4 +207,4 @@ answer_file_dialog "$read_file"
 wait_for title_is "lu.txt - Velmor bêta 2" || fail "the file for the screen reader did not open: '$(title)'"
 /usr/bin/python3 "$root/scripts/e2e-a11y.py" "$read_file" || fail "what a screen reader gets"
 
-echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing and a deletion"
+echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing, undo, redo and a deletion"

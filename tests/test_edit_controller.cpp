@@ -26,8 +26,8 @@ public:
             if (dy > 0) {
                 if (row.second >= document.size())
                     return document.size();
-                row = row_of(row.second == document.line_end(document.line_of(row.first)) ? row.second + 1
-                                                                                              : row.second);
+                row =
+                    row_of(row.second == document.line_end(document.line_of(row.first)) ? row.second + 1 : row.second);
             } else {
                 if (row.first == 0)
                     return 0;
@@ -35,8 +35,8 @@ public:
             }
         }
         // A wrapped row's last place is before its last letter, as on screen.
-        const qsizetype last = row.second == document.line_end(document.line_of(row.first)) ? row.second
-                                                                                             : row.second - 1;
+        const qsizetype last =
+            row.second == document.line_end(document.line_of(row.first)) ? row.second : row.second - 1;
         return std::min(last, row.first + static_cast<qsizetype>(x / 10 + 0.5));
     }
 
@@ -46,7 +46,8 @@ private:
         const int line = document.line_of(offset);
         const qsizetype line_start = document.line_start(line);
         const qsizetype line_end = document.line_end(line);
-        const qsizetype start = line_start + std::min(offset - line_start, std::max<qsizetype>(line_end - line_start - 1, 0)) / width * width;
+        const qsizetype start = line_start
+            + std::min(offset - line_start, std::max<qsizetype>(line_end - line_start - 1, 0)) / width * width;
         return {start, std::min(start + width, line_end)};
     }
 

@@ -7,6 +7,20 @@
 
 namespace {
 
+// The clipboards of a desktop with an X selection, kept here.
+class RecordingClipboard : public TextClipboard {
+public:
+    QString clipboard;
+    QString selection;
+
+    QString text(QClipboard::Mode mode) const override { return mode == QClipboard::Selection ? selection : clipboard; }
+    void set_text(const QString &chars, QClipboard::Mode mode) override
+    {
+        (mode == QClipboard::Selection ? selection : clipboard) = chars;
+    }
+    bool supports_selection() const override { return true; }
+};
+
 void compose(TextArea &area, const QString &preedit)
 {
     QTextCharFormat underlined;
@@ -39,6 +53,10 @@ private Q_SLOTS:
     void input_methods_count_utf16_units();
     void the_preedit_stays_where_its_commit_goes_data();
     void the_preedit_stays_where_its_commit_goes();
+    void a_keyboard_selection_becomes_the_x_selection_data();
+    void a_keyboard_selection_becomes_the_x_selection();
+    void a_mouse_selection_becomes_the_x_selection_when_the_button_is_up();
+    void the_clipboards_take_and_give_plain_text();
 
 private:
     std::unique_ptr<TextDocument> document;
@@ -74,8 +92,8 @@ void TestTextInput::input_methods_count_utf16_units_data()
         << QStringLiteral("a") + face + QStringLiteral("b") << 3 << -3 << 3 << QStringLiteral("aX");
     QTest::newRow("the letter after a face") << QStringLiteral("a") + face + QStringLiteral("b") << 3 << -1 << 1
                                              << QStringLiteral("a") + face + QStringLiteral("X");
-    QTest::newRow("a face after the cursor") << QStringLiteral("a") + face + QStringLiteral("b") << 1 << 0 << 2
-                                             << QStringLiteral("aXb");
+    QTest::newRow("a face after the cursor")
+        << QStringLiteral("a") + face + QStringLiteral("b") << 1 << 0 << 2 << QStringLiteral("aXb");
     QTest::newRow("plain letters") << QStringLiteral("abcd") << 2 << -1 << 2 << QStringLiteral("aXd");
 }
 
@@ -111,16 +129,16 @@ void TestTextInput::the_preedit_stays_where_its_commit_goes_data()
     QTest::addColumn<QString>("chars");
     QTest::addColumn<QString>("result");
     // "abcd" composing at 1.2.
-    QTest::newRow("text put in before it") << TextPos{1, 0} << TextPos{1, 0} << QStringLiteral("XY")
-                                           << QStringLiteral("XYab\u304bcd");
+    QTest::newRow("text put in before it")
+        << TextPos{1, 0} << TextPos{1, 0} << QStringLiteral("XY") << QStringLiteral("XYab\u304bcd");
     QTest::newRow("text put in right where it is")
         << TextPos{1, 2} << TextPos{1, 2} << QStringLiteral("XY") << QStringLiteral("abXY\u304bcd");
-    QTest::newRow("text put in after it") << TextPos{1, 3} << TextPos{1, 3} << QStringLiteral("XY")
-                                          << QStringLiteral("ab\u304bcXYd");
-    QTest::newRow("text around it taken away") << TextPos{1, 1} << TextPos{1, 3} << QString()
-                                               << QStringLiteral("a\u304bd");
-    QTest::newRow("text around it replaced") << TextPos{1, 1} << TextPos{1, 3} << QStringLiteral("XY")
-                                             << QStringLiteral("aXY\u304bd");
+    QTest::newRow("text put in after it")
+        << TextPos{1, 3} << TextPos{1, 3} << QStringLiteral("XY") << QStringLiteral("ab\u304bcXYd");
+    QTest::newRow("text around it taken away")
+        << TextPos{1, 1} << TextPos{1, 3} << QString() << QStringLiteral("a\u304bd");
+    QTest::newRow("text around it replaced")
+        << TextPos{1, 1} << TextPos{1, 3} << QStringLiteral("XY") << QStringLiteral("aXY\u304bd");
 }
 
 // While an input method composes, commands change the text around it: what it composes shows
@@ -141,6 +159,74 @@ void TestTextInput::the_preedit_stays_where_its_commit_goes()
     commit(*area, QStringLiteral("\u304b"));
     QCOMPARE(TextAreaProbe::content(*area), result);
     QCOMPARE(TextAreaProbe::preedit_offset(*area), qsizetype(-1));
+}
+
+void TestTextInput::a_keyboard_selection_becomes_the_x_selection_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("selected");
+    // "un deux\ntrois", the cursor at 1.3.
+    QTest::newRow("shift right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << QStringLiteral("d");
+    QTest::newRow("shift end") << int(Qt::Key_End) << int(Qt::ShiftModifier) << QStringLiteral("deux");
+    QTest::newRow("shift home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << QStringLiteral("un ");
+    QTest::newRow("shift down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << QStringLiteral("deux\ntr");
+    QTest::newRow("ctrl shift right") << int(Qt::Key_Right) << int(Qt::ShiftModifier | Qt::ControlModifier)
+                                      << QStringLiteral("deux");
+    QTest::newRow("ctrl a") << int(Qt::Key_A) << int(Qt::ControlModifier) << QStringLiteral("un deux\ntrois");
+}
+
+// What is selected with the keyboard is offered to other programs' middle button, as what is
+// selected with the mouse is, as in every X program.
+void TestTextInput::a_keyboard_selection_becomes_the_x_selection()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, selected);
+    RecordingClipboard board;
+    TextAreaProbe::use_clipboard(*area, board);
+    area->insert(TextPos{1, 0}, QStringLiteral("un deux\ntrois"));
+    area->set_insert(TextPos{1, 3});
+    QTest::keyClick(area, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    const std::optional<TextArea::Selection> range = area->selection_range();
+    QVERIFY(range);
+    QCOMPARE(board.selection, area->get(range->first, range->second));
+    QVERIFY2(board.selection.startsWith(selected), qPrintable(board.selection));
+    QCOMPARE(board.clipboard, QString());
+}
+
+void TestTextInput::a_mouse_selection_becomes_the_x_selection_when_the_button_is_up()
+{
+    RecordingClipboard board;
+    TextAreaProbe::use_clipboard(*area, board);
+    area->insert(TextPos{1, 0}, QStringLiteral("un deux trois"));
+    const QPoint from = area->character_rect(0).center();
+    const QPoint to = area->character_rect(7).center();
+    QTest::mousePress(area->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), area->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area->viewport(), &move);
+    QCOMPARE(board.selection, QString());
+    QTest::mouseRelease(area->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(board.selection, QStringLiteral("un deux"));
+    // The middle button puts the X selection in where it is pressed.
+    board.selection = QStringLiteral("\u00e9t\u00e9 ");
+    QTest::mouseClick(area->viewport(), Qt::MiddleButton, {}, area->character_rect(8).center());
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux \u00e9t\u00e9 trois"));
+}
+
+void TestTextInput::the_clipboards_take_and_give_plain_text()
+{
+    RecordingClipboard board;
+    TextAreaProbe::use_clipboard(*area, board);
+    area->insert(TextPos{1, 0}, QStringLiteral("un deux"));
+    area->select(TextPos{1, 0}, TextPos{1, 3});
+    QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(board.clipboard, QStringLiteral("un "));
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("deux"));
+    board.clipboard = QStringLiteral("a\r\nb");
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("a\nbdeux"));
 }
 
 QTEST_MAIN(TestTextInput)

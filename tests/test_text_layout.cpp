@@ -21,7 +21,8 @@ constexpr qsizetype shaped_units = 4000;
 QString repeated_until_long(const QStringList &parts)
 {
     QString text;
-    for (int i = 0; text.toUtf8().size() < paragraph_bytes && text.size() + parts.at(i % parts.size()).size() < shaped_units; ++i)
+    for (int i = 0;
+         text.toUtf8().size() < paragraph_bytes && text.size() + parts.at(i % parts.size()).size() < shaped_units; ++i)
         text += parts.at(i % parts.size());
     return text;
 }
@@ -29,10 +30,10 @@ QString repeated_until_long(const QStringList &parts)
 // Words of uneven lengths in an order that does not repeat soon, as prose has.
 QString prose()
 {
-    const QStringList words{QStringLiteral("le"),      QStringLiteral("renard"),   QStringLiteral("brun"),
-                            QStringLiteral("saute"),   QStringLiteral("par-dessus"), QStringLiteral("un"),
-                            QStringLiteral("chien"),   QStringLiteral("paresseux,"), QStringLiteral("puis"),
-                            QStringLiteral("repart"),  QStringLiteral("à"),          QStringLiteral("travers"),
+    const QStringList words{QStringLiteral("le"),     QStringLiteral("renard"),     QStringLiteral("brun"),
+                            QStringLiteral("saute"),  QStringLiteral("par-dessus"), QStringLiteral("un"),
+                            QStringLiteral("chien"),  QStringLiteral("paresseux,"), QStringLiteral("puis"),
+                            QStringLiteral("repart"), QStringLiteral("à"),          QStringLiteral("travers"),
                             QStringLiteral("champs.")};
     QString text;
     for (quint32 i = 0; text.toUtf8().size() < paragraph_bytes; ++i)
@@ -223,10 +224,11 @@ void TestTextLayout::a_long_paragraph_wraps_as_a_short_one()
         const ShownRow &want = whole[r];
         const bool same = got.start == want.start && got.end == want.end && std::abs(got.left - want.left) < 0.5
             && std::abs(got.right - want.right) < 0.5;
-        QVERIFY2(same, qPrintable(QStringLiteral("row %1 of %2: %3, laid out whole %4")
-                                      .arg(r)
-                                      .arg(whole.size())
-                                      .arg(describe(got), describe(want))));
+        QVERIFY2(same,
+                 qPrintable(QStringLiteral("row %1 of %2: %3, laid out whole %4")
+                                .arg(r)
+                                .arg(whole.size())
+                                .arg(describe(got), describe(want))));
     }
     QCOMPARE(shown.size(), whole.size());
 }
@@ -250,8 +252,9 @@ void TestTextLayout::the_caret_and_delete_take_whole_clusters()
     for (size_t k = 1; k < boundaries.size(); ++k) {
         QTest::keyClick(area, Qt::Key_Right);
         const qsizetype at = area->offset_of(area->insert_position());
-        QVERIFY2(at == boundaries[k],
-                 qPrintable(QStringLiteral("stop %1 at byte %2, cluster boundary %3").arg(k).arg(at).arg(boundaries[k])));
+        QVERIFY2(
+            at == boundaries[k],
+            qPrintable(QStringLiteral("stop %1 at byte %2, cluster boundary %3").arg(k).arg(at).arg(boundaries[k])));
     }
     // Delete at every cluster near where the paragraph's pieces meet, and where 4 KB pieces would.
     std::vector<qsizetype> seams;
@@ -324,9 +327,8 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed()
     QRect changed;
     for (size_t r = 0; r < after.size(); ++r) {
         const auto moved = [typed](qsizetype offset) { return offset > typed ? offset + 1 : offset; };
-        const bool same =
-            r < before.size() && moved(before[r].start) == after[r].start && moved(before[r].end) == after[r].end
-            && !(after[r].start <= typed && typed < after[r].end);
+        const bool same = r < before.size() && moved(before[r].start) == after[r].start
+            && moved(before[r].end) == after[r].end && !(after[r].start <= typed && typed < after[r].end);
         if (same)
             continue;
         const QRect first = area->character_rect(after[r].start);

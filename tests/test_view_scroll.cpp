@@ -37,6 +37,7 @@ private Q_SLOTS:
     void the_window_scrollbar_pages_through_the_text_data();
     void the_window_scrollbar_pages_through_the_text();
     void the_window_scrollbar_shows_what_the_view_shows();
+    void every_bar_moves_the_view_and_follows_it();
 };
 
 void TestViewScroll::the_window_scrollbar_pages_through_the_text_data()
@@ -96,6 +97,34 @@ void TestViewScroll::the_window_scrollbar_shows_what_the_view_shows()
     QCoreApplication::processEvents();
     QVERIFY(same());
     QVERIFY(top_line(text) > 1);
+}
+
+// Any bar shown for the view scrolls it, and every other bar follows, page and all.
+void TestViewScroll::every_bar_moves_the_view_and_follows_it()
+{
+    TextDocument document;
+    TextArea area(document);
+    area.resize(400, 300);
+    QScrollBar other(Qt::Vertical);
+    area.show_scroll_on(&other);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.insert(TextPos{1, 0}, numbered_lines(1000));
+    QCoreApplication::processEvents();
+    QScrollBar *own = area.verticalScrollBar();
+    QCOMPARE(other.maximum(), own->maximum());
+    QCOMPARE(other.pageStep(), own->pageStep());
+
+    other.setValue(other.maximum() / 2);
+    QCOMPARE(own->value(), other.value());
+    const int middle = top_line(area);
+    QVERIFY2(middle > 400 && middle < 600, qPrintable(QString::number(middle)));
+    own->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(other.value(), own->value());
+    QVERIFY(top_line(area) < middle - 5);
+    area.set_insert(TextPos{1000, 0});
+    QCOMPARE(other.value(), other.maximum());
+    QCOMPARE(own->value(), own->maximum());
 }
 
 QTEST_MAIN(TestViewScroll)

@@ -160,8 +160,7 @@ void EditController::on_changed(const TextDocument::Change &change)
     anchor_at = place_after_edit(change, anchor_at);
 }
 
-void EditController::user_edit(qsizetype from, qsizetype to, const QByteArray &chars,
-                               EditHistory::Grouping grouping)
+void EditController::user_edit(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping)
 {
     const qsizetype old_cursor = cursor_at;
     const qsizetype old_anchor = anchor_at;

@@ -57,8 +57,9 @@ bool TextInput::claims(const QKeyEvent *event) const
         QKeySequence::SelectStartOfDocument,
         QKeySequence::SelectEndOfDocument,
     };
-    return is_typing(event)
-        || std::any_of(std::begin(own), std::end(own), [event](QKeySequence::StandardKey k) { return event->matches(k); });
+    return is_typing(event) || std::any_of(std::begin(own), std::end(own), [event](QKeySequence::StandardKey k) {
+               return event->matches(k);
+           });
 }
 
 bool TextInput::key_press(QKeyEvent *event)

@@ -124,8 +124,8 @@ void ViewScroll::on_change(const TextDocument::Change &change)
     // rest down).
     const qsizetype removed_end = change.pos + change.removed;
     if (top_place.offset > change.pos)
-        top_place.offset = top_place.offset >= removed_end ? top_place.offset + change.added - change.removed
-                                                           : change.pos;
+        top_place.offset =
+            top_place.offset >= removed_end ? top_place.offset + change.added - change.removed : change.pos;
     last_page_top.reset();
     schedule_sync();
 }
