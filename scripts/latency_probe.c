@@ -224,7 +224,7 @@ int main(int argc, char **argv)
                 die("no window showed within ten minutes");
             pause_ms(1);
         }
-        printf("%.1f 0x%lx %d\n", wait_for_ink(window, 0, 200, since), window, (int)child);
+        printf("%.1f %lu %d\n", wait_for_ink(window, 0, 200, since), window, (int)child);
         return 0;
     }
     if (strcmp(mode, "open") == 0 && argc == 4) {

@@ -1,5 +1,6 @@
 #include "document/model/word_count.h"
 #include "document/view/text_area.h"
+#include "support/text_area_places.h"
 #include "support/text_area_probe.h"
 
 #include <QApplication>
@@ -553,14 +554,6 @@ void TestTextArea::a_letter_typed_beside_the_same_letter_lands_where_typed()
 }
 
 namespace {
-
-QString numbered_lines(int count)
-{
-    QStringList lines;
-    for (int i = 1; i <= count; ++i)
-        lines << QStringLiteral("line %1 of the text").arg(i);
-    return lines.join(u'\n');
-}
 
 // Where the caret stands for `pos`, wherever the view is.
 int caret_y(TextArea &area, TextPos pos)

@@ -298,7 +298,8 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed_data()
     QTest::newRow("first row of a wrapped short line") << wrapped << TextPos{1, 9};
     QTest::newRow("middle of a long line") << long_line << TextPos{1, 20000};
     QTest::newRow("last row of a long line") << long_line << TextPos{1, static_cast<int>(long_line.size()) - 3};
-    QTest::newRow("where long line pieces might meet") << long_line << TextPos{1, 4093};
+    // A column of -1: right where the line's first piece ends.
+    QTest::newRow("where two pieces meet") << long_line << TextPos{1, -1};
 }
 
 // A letter typed repaints the rows whose text changed (and the caret on them), nothing below
@@ -308,6 +309,8 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed()
     QFETCH(QString, text);
     QFETCH(TextPos, at);
     area->insert(TextPos{1, 0}, text + QStringLiteral("\nune ligne\net une autre"));
+    if (at.column < 0)
+        at = area->pos_of(TextAreaProbe::pieces(*area, 0).front().second);
     area->set_insert(at);
     QCoreApplication::processEvents();
     area->viewport()->repaint();

@@ -1,4 +1,5 @@
 #include "document/view/text_area.h"
+#include "support/text_area_places.h"
 #include "support/text_area_probe.h"
 
 #include <QInputMethodEvent>
@@ -26,12 +27,6 @@ QString wrapping_lines(int count)
 bool inside_view(const TextArea &area, const QRect &rect)
 {
     return !rect.isNull() && rect.top() >= 0 && rect.bottom() < area.viewport()->height();
-}
-
-// The line of text at the top of the view.
-int top_line(TextArea &area)
-{
-    return area.pos_of(area.offset_at(QPointF(1, 1))).line;
 }
 
 void send_input_method(TextArea &area, const QString &preedit, const QString &commit)

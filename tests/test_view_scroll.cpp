@@ -1,32 +1,8 @@
 #include "support/editor_fixture.h"
-#include "support/text_area_probe.h"
+#include "support/text_area_places.h"
 
 #include <QScrollBar>
 #include <QTest>
-
-namespace {
-
-QString numbered_lines(int count)
-{
-    QStringList lines;
-    for (int i = 1; i <= count; ++i)
-        lines << QStringLiteral("ligne %1 du texte").arg(i);
-    return lines.join(u'\n');
-}
-
-// The line of text at the top of the view.
-int top_line(TextArea &area)
-{
-    return area.pos_of(area.offset_at(QPointF(1, 1))).line;
-}
-
-// The line of text at the bottom of the view.
-int bottom_line(TextArea &area)
-{
-    return area.pos_of(area.offset_at(QPointF(1, area.viewport()->height() - 2))).line;
-}
-
-} // namespace
 
 // Where the view stands and the scrollbars that show it: the window's scrollbar and the text
 // area's are one.

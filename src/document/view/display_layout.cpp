@@ -498,14 +498,12 @@ qsizetype DisplayLayout::beside(qsizetype offset, qreal dy, qreal x)
 
 // ---- edits -------------------------------------------------------------------------------
 
-void DisplayLayout::forget(int line, qsizetype from, qsizetype to)
+std::pair<DisplayLayout::Pieces::iterator, DisplayLayout::Pieces::iterator> DisplayLayout::touched(Pieces &pieces,
+                                                                                                   qsizetype from,
+                                                                                                   qsizetype to)
 {
-    const auto known = lines.find(line);
-    if (known == lines.end())
-        return;
-    Pieces &pieces = known->second.pieces;
-    // The piece before the first one touched goes too: its last row may take the first word
-    // of the next.
+    // The piece before the first one whose text [from, to] reaches goes too: its last row may
+    // take the first word of the next.
     auto first = pieces.begin();
     while (first != pieces.end() && first->second->stretch.end < from)
         ++first;
@@ -514,7 +512,16 @@ void DisplayLayout::forget(int line, qsizetype from, qsizetype to)
     auto last = first;
     while (last != pieces.end() && last->second->stretch.start <= to)
         ++last;
-    pieces.erase(first, last);
+    return {first, last};
+}
+
+void DisplayLayout::forget(int line, qsizetype from, qsizetype to)
+{
+    const auto known = lines.find(line);
+    if (known == lines.end())
+        return;
+    const auto [first, last] = touched(known->second.pieces, from, to);
+    known->second.pieces.erase(first, last);
 }
 
 DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &change)
@@ -562,17 +569,9 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
         // A line that became long or short is laid out afresh.
         if (number != line || (within_line ? was_long != is_long(line) : !is_long(line)))
             continue;
-        // Pieces whose text the edit does not reach stay, but for the one just before the
-        // first it reaches: its last row may take the first word of the next.
+        // Pieces whose text the edit does not reach stay.
         Pieces &pieces = known.pieces;
-        auto first = pieces.begin();
-        while (first != pieces.end() && first->second->stretch.end < change.pos)
-            ++first;
-        if (first != pieces.begin())
-            --first;
-        auto last = first;
-        while (last != pieces.end() && last->second->stretch.start <= removed_end)
-            ++last;
+        const auto [first, last] = touched(pieces, change.pos, removed_end);
         Line &stays = kept[number];
         for (auto before = pieces.begin(); before != first; ++before)
             stays.pieces[before->first] = std::move(before->second);
@@ -580,8 +579,8 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
             continue;
         direction = known.right_to_left;
         rows_known = first != last;
-        for (auto touched = first; touched != last; ++touched) {
-            const DisplayPiece &made = *touched->second;
+        for (auto edited = first; edited != last; ++edited) {
+            const DisplayPiece &made = *edited->second;
             rows_known = rows_known && made.layout != nullptr;
             old_height += made.height;
             for (int r = 0; made.layout && r < made.rows(); ++r) {
@@ -629,17 +628,17 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
         at = made.end;
     }
     // Rows stay as they were at both ends of the stretch laid out again; the others changed.
-    const auto touched = [&](const std::pair<qsizetype, qsizetype> &row) {
+    const auto typed_in = [&](const std::pair<qsizetype, qsizetype> &row) {
         return change.added > 0 ? row.first < change.pos + change.added && change.pos < row.second
                                 : row.first <= change.pos && change.pos <= row.second;
     };
     const size_t common = std::min(old_rows.size(), new_rows.size());
     size_t head = 0;
-    while (head < common && old_rows[head] == new_rows[head] && !touched(new_rows[head]))
+    while (head < common && old_rows[head] == new_rows[head] && !typed_in(new_rows[head]))
         ++head;
     size_t tail = 0;
     while (tail < common - head && old_rows[old_rows.size() - 1 - tail] == new_rows[new_rows.size() - 1 - tail]
-           && !touched(new_rows[new_rows.size() - 1 - tail]))
+           && !typed_in(new_rows[new_rows.size() - 1 - tail]))
         ++tail;
     if (head >= new_rows.size())
         return Damage{change.pos, change.pos, true};

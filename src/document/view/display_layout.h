@@ -136,7 +136,9 @@ private:
     void lay_out(DisplayPiece &piece);
     void ensure_laid_out(DisplayPiece &piece);
     QList<QTextLayout::FormatRange> formats_of(const DisplayPiece &piece) const;
-    // Forgets the pieces of `line` from the one before `from` to the one after `to`.
+    // The pieces whose text [from, to] reaches, and the one before them.
+    static std::pair<Pieces::iterator, Pieces::iterator> touched(Pieces &pieces, qsizetype from, qsizetype to);
+    // Forgets those pieces of `line`.
     void forget(int line, qsizetype from, qsizetype to);
 
     const TextDocument &document;

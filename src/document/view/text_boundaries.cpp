@@ -81,11 +81,8 @@ qsizetype walk_backward(const TextDocument &document, qsizetype from, qsizetype 
 // does for a layout of the whole line (pairs of regional indicators, for one).
 qsizetype TextBoundaries::next_cluster(qsizetype offset) const
 {
-    if (offset >= document.size())
-        return document.size();
-    const qsizetype line_end = document.line_end(document.line_of(offset));
-    if (offset == line_end)
-        return offset + 1;
+    if (const std::optional<qsizetype> stop = forward_stop(offset))
+        return *stop;
     const TextStretch stretch = around(offset);
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, stretch.text);
     clusters.setPosition(stretch.unit_at(offset));
@@ -95,12 +92,9 @@ qsizetype TextBoundaries::next_cluster(qsizetype offset) const
 
 qsizetype TextBoundaries::previous_cluster(qsizetype offset) const
 {
-    if (offset <= 0)
-        return 0;
+    if (const std::optional<qsizetype> stop = backward_stop(offset))
+        return *stop;
     offset = std::min(offset, document.size());
-    const qsizetype line_start = document.line_start(document.line_of(offset));
-    if (offset == line_start)
-        return offset - 1;
     const TextStretch stretch = around(offset);
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, stretch.text);
     clusters.setPosition(stretch.unit_at(offset));
@@ -122,6 +116,25 @@ qsizetype TextBoundaries::cluster_start(qsizetype offset) const
     return start >= 0 ? stretch.offset_at(start) : offset;
 }
 
+std::optional<qsizetype> TextBoundaries::forward_stop(qsizetype offset) const
+{
+    if (offset >= document.size())
+        return document.size();
+    if (offset == document.line_end(document.line_of(offset)))
+        return offset + 1;
+    return std::nullopt;
+}
+
+std::optional<qsizetype> TextBoundaries::backward_stop(qsizetype offset) const
+{
+    if (offset <= 0)
+        return 0;
+    offset = std::min(offset, document.size());
+    if (offset == document.line_start(document.line_of(offset)))
+        return offset - 1;
+    return std::nullopt;
+}
+
 TextStretch TextBoundaries::around(qsizetype offset) const
 {
     const int line = document.line_of(offset);
@@ -132,11 +145,9 @@ TextStretch TextBoundaries::around(qsizetype offset) const
 
 qsizetype TextBoundaries::next_word(qsizetype offset) const
 {
-    if (offset >= document.size())
-        return document.size();
+    if (const std::optional<qsizetype> stop = forward_stop(offset))
+        return *stop;
     const qsizetype line_end = document.line_end(document.line_of(offset));
-    if (offset == line_end)
-        return offset + 1;
     // Over the word, or the run of punctuation, then the spaces after it.
     std::optional<Kind> run;
     bool in_spaces = false;
@@ -153,12 +164,10 @@ qsizetype TextBoundaries::next_word(qsizetype offset) const
 
 qsizetype TextBoundaries::previous_word(qsizetype offset) const
 {
-    if (offset <= 0)
-        return 0;
+    if (const std::optional<qsizetype> stop = backward_stop(offset))
+        return *stop;
     offset = std::min(offset, document.size());
     const qsizetype line_start = document.line_start(document.line_of(offset));
-    if (offset == line_start)
-        return offset - 1;
     // Back over spaces, then over the word or the run of punctuation before them.
     std::optional<Kind> run;
     return walk_backward(document, line_start, offset, [&](char32_t c) {

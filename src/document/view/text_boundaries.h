@@ -3,6 +3,7 @@
 #include "document/model/text_document.h"
 #include "document/view/text_stretch.h"
 
+#include <optional>
 #include <utility>
 
 // Where clusters (a letter with its marks, an emoji sequence) and words begin and end, read
@@ -26,6 +27,10 @@ public:
     std::pair<qsizetype, qsizetype> word_at(qsizetype offset) const;
 
 private:
+    // Where a move forward (back) from `offset` stops at once: at the end (start) of the text,
+    // or over a line end to the next (previous) line; nothing when the move stays in its line.
+    std::optional<qsizetype> forward_stop(qsizetype offset) const;
+    std::optional<qsizetype> backward_stop(qsizetype offset) const;
     // The text of the line within reach of a cluster on each side of `offset`.
     TextStretch around(qsizetype offset) const;
 
