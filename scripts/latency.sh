@@ -5,6 +5,7 @@
 #
 # - open: until text shows in the window. Velmor takes no file to start with, so its figure
 #   runs from Enter in its Open dialog; the others' from starting them with the file.
+#   An editor that shows no text within $VELMOR_LATENCY_PATIENCE seconds (600) is given up on.
 # - key: from a key press (XTEST) at the start of the text until the pixels of the row it types
 #   on change, the median (and the slowest) of $VELMOR_LATENCY_KEYS keys (20).
 #
@@ -14,6 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_BUILD_DIR:-$root/build}"
 keys="${VELMOR_LATENCY_KEYS:-20}"
+export VELMOR_LATENCY_PATIENCE="${VELMOR_LATENCY_PATIENCE:-600}"
 VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils libx11-dev libxtst-dev gcc ${VELMOR_EXTRA_PACKAGES:-}" \
     "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" velmor >/dev/null
@@ -78,6 +80,12 @@ wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || f
 
 active_is() { [ "$(xdotool getactivewindow)" = "$1" ]; }
 active_is_not() { [ "$(xdotool getactivewindow)" != "$1" ]; }
+# Stops an editor and waits until it is gone, its window with it.
+stop() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    wait_for sh -c "! kill -0 $1" || fail "an editor would not stop"
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 slowest() { sort -n | tail -n 1; }
 
@@ -85,6 +93,7 @@ slowest() { sort -n | tail -n 1; }
 time_keys() {
     local window="$1"
     xdotool windowactivate --sync "$window"
+    xdotool windowraise "$window"
     wait_for active_is "$window" || fail "the window never got the focus"
     xdotool key ctrl+Home
     sleep 1
@@ -103,6 +112,7 @@ velmor_row() {
     window="$(xdotool search --onlyvisible --pid "$pid" --name '^Velmor$' | head -n 1)"
     xdotool windowmove --sync "$window" 0 0
     xdotool windowactivate --sync "$window"
+    xdotool windowraise "$window"
     wait_for active_is "$window" || fail "Velmor never got the focus"
     sleep 1
     xdotool key ctrl+o
@@ -115,19 +125,22 @@ velmor_row() {
     local open
     open="$("$probe" open "$window" Return)"
     printf '| Velmor | %s | %s ms | %s |\n' "$file" "$open" "$(time_keys "$window")"
-    kill "$pid"
+    stop "$pid"
 }
 
 peer_row() {
     local name="$1" file="$2"
     shift 2
     local launched
-    launched="$("$probe" launch "$file" -- "$@" "$work/$file")"
+    if ! launched="$("$probe" launch "$file" -- "$@" "$work/$file")"; then
+        printf '| %s | %s | no text within %s s | - |\n' "$name" "$file" "$VELMOR_LATENCY_PATIENCE"
+        return
+    fi
     local open window pid
     read -r open window pid <<<"$launched"
     pids+=("$pid")
     printf '| %s | %s | %s ms | %s |\n' "$name" "$file" "$open" "$(time_keys "$window")"
-    kill "$pid"
+    stop "$pid"
 }
 
 echo "| Editor | File | Open to text shown | Key to pixels, median (slowest) |"
