@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMOR_BUILD_DIR:-$root/build}"
-VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils dbus-daemon at-spi2-core python3-pyatspi ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
+VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" velmor >/dev/null
 
 work="$(mktemp -d)"
@@ -207,4 +207,42 @@ answer_file_dialog "$read_file"
 wait_for title_is "lu.txt - Velmor bêta 2" || fail "the file for the screen reader did not open: '$(title)'"
 /usr/bin/python3 "$root/scripts/e2e-a11y.py" "$read_file" || fail "what a screen reader gets"
 
-echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, and a screen reader read the document, its caret and lines, and heard typing, undo, redo and a deletion"
+# As a desktop's launcher starts it: the entry's command found on PATH, a startup notification
+# to end, and GTK's platform theme, which many GNOME and Xfce users set, under the C locale.
+entry="$root/packaging/app.velmor.velmor.desktop"
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$entry")"
+mkdir -p "$work/bin"
+ln -s "$build/velmor" "$work/bin/$(sed -n 's/^Exec=//p' "$entry")"
+# The root's property change shows that xev listens before the editor starts.
+xev -root -event property >"$work/startup.log" 2>&1 &
+pids+=($!)
+listening() { xprop -root -f _VELMOR_E2E 8s -set _VELMOR_E2E listening && grep -q _VELMOR_E2E "$work/startup.log"; }
+wait_for listening || fail "xev did not listen on the root window"
+PATH="$work/bin:$PATH" DESKTOP_STARTUP_ID="velmor-e2e_TIME0" QT_QPA_PLATFORMTHEME=gtk3 LC_ALL=C \
+    velmor >"$work/velmor.log" 2>&1 &
+velmor=$!
+pids+=("$velmor")
+wait_for has_main_window || fail "the launched editor's window never showed"
+window="$(main_window)"
+class="$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')"
+[ -n "$wm_class" ] && [ "$class" = "$wm_class" ] \
+    || fail "the window's class '$class' is not the launcher entry's StartupWMClass '$wm_class'"
+wait_for grep -q _NET_STARTUP_INFO_BEGIN "$work/startup.log" || fail "the startup notification never ended"
+xdotool windowactivate --sync "$window"
+wait_for active_is "$window" || fail "the launched editor never got the focus"
+click_text
+xdotool type --delay 40 'lanceur'
+xdotool key ctrl+s
+wait_for active_title_is "Enregistrer sous" || fail "the save dialog is not Qt's own, titled in French"
+xdotool key ctrl+a
+xdotool type --delay 20 "$work/lanceur.txt"
+xdotool key Return
+printf 'lanceur\n' >"$work/expected"
+wait_for holds "$work/lanceur.txt" "$work/expected" || fail "the save dialog under GTK's theme did not save"
+xdotool key ctrl+o
+wait_for active_title_is "Ouvrir" || fail "the open dialog is not Qt's own, titled in French"
+xdotool key Escape
+wait_for active_is "$window" || fail "the open dialog did not go away"
+[ ! -e "$XDG_CONFIG_HOME/QtProject.conf" ] || fail "the file dialogs wrote their history to QtProject.conf"
+
+echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, a screen reader read the document, its caret and lines, and heard typing, undo, redo and a deletion, and a launched editor matched its launcher entry and kept Qt's own dialogs under GTK's theme"

@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev xvfb xauth)
 if [ "${1:-}" = --tests ]; then
-    # Font families made by several foundries, which the toolbar's font list must show once.
-    packages+=(fonts-dejavu-core fonts-urw-base35)
+    # Font families made by several foundries, which the toolbar's font list must show once;
+    # setfacl and getfacl, which the save tests give files ACLs with.
+    packages+=(fonts-dejavu-core fonts-urw-base35 acl)
 fi
 if [ "${VELMOR_EXTRA_PACKAGES:-}" != "" ]; then
     read -r -a extra <<< "$VELMOR_EXTRA_PACKAGES"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -13,10 +14,12 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -48,10 +51,53 @@ QStringList entries(const QTemporaryDir &dir)
 }
 
 #ifdef Q_OS_UNIX
-// Every sync of a folder made while `watched_target` is set records what the target file
-// held at that moment: the new name is durable only once its folder is synced after it.
+// What a file is besides its text: owner, group, permission bits, extended attributes (the
+// access list among them).
+struct Attributes {
+    unsigned owner = 0;
+    unsigned group = 0;
+    unsigned mode = 0;
+    QMap<QByteArray, QByteArray> extended;
+
+    static Attributes of(int fd)
+    {
+        Attributes attributes;
+        struct stat info {};
+        if (fstat(fd, &info) != 0)
+            return attributes;
+        attributes.owner = info.st_uid;
+        attributes.group = info.st_gid;
+        attributes.mode = info.st_mode & 07777;
+        QByteArray names(4096, '\0');
+        const ssize_t size = flistxattr(fd, names.data(), size_t(names.size()));
+        for (const QByteArray &name : names.left(size < 0 ? 0 : size).split('\0')) {
+            QByteArray value(4096, '\0');
+            const ssize_t length = name.isEmpty() ? -1 : fgetxattr(fd, name.constData(), value.data(), 4096);
+            if (length >= 0)
+                attributes.extended.insert(name, value.left(length));
+        }
+        return attributes;
+    }
+    bool operator==(const Attributes &) const = default;
+};
+
+char *toString(const Attributes &a)
+{
+    QByteArray text =
+        QByteArray::number(a.owner) + ':' + QByteArray::number(a.group) + ' ' + QByteArray::number(a.mode, 8);
+    for (auto it = a.extended.begin(); it != a.extended.end(); ++it)
+        text += ' ' + it.key() + '=' + it.value().toHex();
+    return qstrdup(text.constData());
+}
+
+// While `watched_target` is set, every sync records: for a folder, what the target file held
+// at that moment (the new name is durable only once its folder is synced after it); for a
+// file, what it was besides its text (what reaches the disk with its data). With
+// `folder_syncs_fail`, syncing a folder fails as on a failing device.
 QString watched_target;
 QList<QByteArray> target_at_folder_sync;
+QList<Attributes> synced_files;
+bool folder_syncs_fail = false;
 #endif
 
 } // namespace
@@ -62,10 +108,19 @@ extern "C" int fsync(int fd)
     static const auto system_fsync = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     struct stat synced {};
     struct stat folder {};
-    if (!watched_target.isEmpty() && fstat(fd, &synced) == 0 && S_ISDIR(synced.st_mode)
-        && stat(QFile::encodeName(QFileInfo(watched_target).absolutePath()).constData(), &folder) == 0
-        && synced.st_dev == folder.st_dev && synced.st_ino == folder.st_ino)
-        target_at_folder_sync.append(bytes_on_disk(watched_target));
+    if (!watched_target.isEmpty() && fstat(fd, &synced) == 0) {
+        if (S_ISREG(synced.st_mode)) {
+            synced_files.append(Attributes::of(fd));
+        } else if (S_ISDIR(synced.st_mode)
+                   && stat(QFile::encodeName(QFileInfo(watched_target).absolutePath()).constData(), &folder) == 0
+                   && synced.st_dev == folder.st_dev && synced.st_ino == folder.st_ino) {
+            if (folder_syncs_fail) {
+                errno = EIO;
+                return -1;
+            }
+            target_at_folder_sync.append(bytes_on_disk(watched_target));
+        }
+    }
     return system_fsync(fd);
 }
 #endif
@@ -82,6 +137,7 @@ private Q_SLOTS:
     void saving_through_a_link_replaces_the_file_it_names();
     void refuses_unwritable_target_data();
     void refuses_unwritable_target();
+    void failed_write_keeps_old_file_data();
     void failed_write_keeps_old_file();
     void reports_read_failures_data();
     void reports_read_failures();
@@ -92,7 +148,9 @@ private Q_SLOTS:
     void holds_a_file_to_the_memory_it_may_take_data();
     void holds_a_file_to_the_memory_it_may_take();
     void reads_a_file_that_reports_no_size();
+    void the_new_name_is_synced_with_its_folder_data();
     void the_new_name_is_synced_with_its_folder();
+    void the_new_file_is_whole_before_its_text_is_synced();
 };
 
 void TestDocumentFile::writes_then_reads_back_data()
@@ -233,16 +291,30 @@ void TestDocumentFile::refuses_unwritable_target()
     QCOMPARE(bytes_on_disk(dir.filePath(u"dossier/dedans.txt"_s)), inside);
 }
 
+void TestDocumentFile::failed_write_keeps_old_file_data()
+{
+    QTest::addColumn<bool>("hard_link");
+    QTest::newRow("replaced") << false;
+    // A file with a second name is written in place, after a copy of its old text.
+    QTest::newRow("written in place") << true;
+}
+
 void TestDocumentFile::failed_write_keeps_old_file()
 {
 #ifndef Q_OS_UNIX
     QSKIP("Needs a file size limit to make the write itself fail.");
 #else
+    QFETCH(bool, hard_link);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
     const QByteArray old = "ancien contenu\n"_ba;
     QVERIFY(put_bytes(path, old));
+    if (hard_link)
+        QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath(u"lien.txt"_s)).constData()),
+                 0);
+    const QStringList before = entries(dir);
 
     // A file size limit makes writing past 4 KiB fail with EFBIG (the signal is caught).
     rlimit saved{};
@@ -259,7 +331,7 @@ void TestDocumentFile::failed_write_keeps_old_file()
     QVERIFY(!written.ok);
     QCOMPARE(written.error, u"Impossible d'enregistrer le fichier « %1 » : Fichier trop gros"_s.arg(path));
     QCOMPARE(bytes_on_disk(path), old);
-    QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
+    QCOMPARE(entries(dir), before);
 #endif
 }
 
@@ -437,7 +509,45 @@ void TestDocumentFile::reads_a_file_that_reports_no_size()
 #endif
 }
 
+void TestDocumentFile::the_new_name_is_synced_with_its_folder_data()
+{
+    QTest::addColumn<bool>("previous_sync_failed");
+    QTest::newRow("first save") << false;
+    // The file was in place once renamed: that save did not fail, and this one syncs again.
+    QTest::newRow("after a save whose folder failed to sync") << true;
+}
+
 void TestDocumentFile::the_new_name_is_synced_with_its_folder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Watches the POSIX fsync.");
+#else
+    QFETCH(bool, previous_sync_failed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"note.txt"_s);
+    QVERIFY(put_bytes(path, "ancien\n"_ba));
+
+    watched_target = path;
+    if (previous_sync_failed) {
+        folder_syncs_fail = true;
+        const WriteResult previous = DocumentFile::write(path, "précédent", LineEnding::Lf);
+        folder_syncs_fail = false;
+        QVERIFY2(previous.ok, qPrintable(previous.error));
+        QCOMPARE(FileStamp::of(path), std::optional<FileStamp>(previous.stamp));
+    }
+    target_at_folder_sync.clear();
+    const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
+    watched_target.clear();
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY2(target_at_folder_sync.contains("nouveau\n"_ba), "the folder was not synced after the rename");
+#endif
+}
+
+// Owner, group, permissions, access list and attributes are on the new file before its text
+// is flushed to the disk: a power cut after the rename never shows a file without them.
+void TestDocumentFile::the_new_file_is_whole_before_its_text_is_synced()
 {
 #ifndef Q_OS_UNIX
     QSKIP("Watches the POSIX fsync.");
@@ -446,13 +556,29 @@ void TestDocumentFile::the_new_name_is_synced_with_its_folder()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
     QVERIFY(put_bytes(path, "ancien\n"_ba));
+    const QByteArray native = QFile::encodeName(path);
+    QCOMPARE(chmod(native.constData(), 0640), 0);
+    QCOMPARE(setxattr(native.constData(), "user.velmor", "dictée", 7, 0), 0);
+    QProcess setfacl;
+    setfacl.start(u"setfacl"_s, {u"-m"_s, u"u:4242:rw"_s, path});
+    if (!setfacl.waitForFinished() || setfacl.exitCode() != 0)
+        QSKIP("setfacl cannot give this file an access list.");
+    // Root gives the file to someone else, as on a shared machine.
+    if (geteuid() == 0)
+        QCOMPARE(chown(native.constData(), 4242, 4242), 0);
+    const int old = open(native.constData(), O_RDONLY);
+    const Attributes before = Attributes::of(old);
+    close(old);
+    QVERIFY(before.extended.contains("system.posix_acl_access"));
 
     watched_target = path;
-    target_at_folder_sync.clear();
+    synced_files.clear();
     const WriteResult written = DocumentFile::write(path, "nouveau", LineEnding::Lf);
     watched_target.clear();
     QVERIFY2(written.ok, qPrintable(written.error));
-    QVERIFY2(target_at_folder_sync.contains("nouveau\n"_ba), "the folder was not synced after the rename");
+    QCOMPARE(bytes_on_disk(path), "nouveau\n"_ba);
+    QVERIFY(!synced_files.isEmpty());
+    QCOMPARE(synced_files.first(), before);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "support/editor_fixture.h"
 #include "support/text_area_probe.h"
 
+#include "document/file/file_stamp.h"
 #include "document/file/text_file_format.h"
 #include "ui/settings_dialog.h"
 
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -226,9 +228,11 @@ void TestFileCommands::save_writes_the_full_text_even_unmodified()
     f.answers->save_answers.enqueue(path);
     f.editor->save_as();
     QCOMPARE(EditorFixture::read_bytes(path), native("\n"));
-    QVERIFY(QFile::remove(path));
+    const std::optional<FileStamp> first = FileStamp::of(path);
     f.editor->save_file();
     QCOMPARE(EditorFixture::read_bytes(path), native("\n"));
+    // Written again: a new file took the name.
+    QVERIFY(first && !FileStamp::of(path)->same_file(*first));
     QCOMPARE(f.answers->count(QStringLiteral("save")), 1);
     QCOMPARE(f.answers->count(QStringLiteral("question")), 0);
 }
@@ -515,9 +519,10 @@ void TestFileCommands::autosave_saves_only_a_modified_document_with_a_file()
     f.answers->save_answers.enqueue(path);
     f.editor->save_as();
     // Unchanged since the save: not written again.
-    QVERIFY(QFile::remove(path));
+    const std::optional<FileStamp> saved = FileStamp::of(path);
+    QVERIFY(saved);
     focus_out(f.editor);
-    QVERIFY(!QFile::exists(path));
+    QCOMPARE(FileStamp::of(path), saved);
 
     f.editor->text->setFocus();
     f.type(QStringLiteral("!"));
@@ -633,33 +638,39 @@ void TestFileCommands::autosave_waits_for_the_answer()
     QCOMPARE(f.editor->is_modified, modified_after);
 }
 
-// Another program writes the file after Velmor read it: Ctrl+S asks before replacing it, and
-// autosave leaves it alone.
+// Another program writes the file after Velmor read it, deletes it or puts a link to another
+// file in its place: Ctrl+S asks before saving, saying which, and autosave leaves it alone.
 void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently_data()
 {
     QTest::addColumn<QString>("change"); // a shell command run on the file, as "$0"
+    QTest::addColumn<QString>("became"); // "changed", "deleted" or "a link"
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<Answer>("answer");
     const struct {
         const char *name;
         const char *command;
+        const char *became;
     } changes[] = {
-        {"not changed", ""},
-        {"rewritten longer", "printf 'autre version\\n' > \"$0\""},
-        {"replaced by a new file of the same size", "printf 'xyz\\n' > \"$0.new\" && mv \"$0.new\" \"$0\""},
+        {"not changed", "", ""},
+        {"rewritten longer", "printf 'autre version\\n' > \"$0\"", "changed"},
+        {"replaced by a new file of the same size", "printf 'xyz\\n' > \"$0.new\" && mv \"$0.new\" \"$0\"", "changed"},
         {"rewritten at the same size with an older date",
-         "printf 'xyz\\n' > \"$0\" && touch -d '2001-01-01 00:00:00' \"$0\""},
+         "printf 'xyz\\n' > \"$0\" && touch -d '2001-01-01 00:00:00' \"$0\"", "changed"},
+        {"deleted", "rm \"$0\"", "deleted"},
+        {"replaced by a link to another file", "printf 'autre\\n' > \"$0.autre\" && ln -sf \"$0.autre\" \"$0\"",
+         "a link"},
     };
     for (const auto &change : changes) {
-        QTest::addRow("%s, ctrl+s, yes", change.name) << change.command << "ctrl+s" << Answer::Yes;
-        QTest::addRow("%s, ctrl+s, no", change.name) << change.command << "ctrl+s" << Answer::No;
-        QTest::addRow("%s, autosave", change.name) << change.command << "autosave" << Answer::Yes;
+        QTest::addRow("%s, ctrl+s, yes", change.name) << change.command << change.became << "ctrl+s" << Answer::Yes;
+        QTest::addRow("%s, ctrl+s, no", change.name) << change.command << change.became << "ctrl+s" << Answer::No;
+        QTest::addRow("%s, autosave", change.name) << change.command << change.became << "autosave" << Answer::Yes;
     }
 }
 
 void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
 {
     QFETCH(QString, change);
+    QFETCH(QString, became);
     QFETCH(QString, trigger);
     QFETCH(Answer, answer);
 
@@ -694,11 +705,17 @@ void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
     QCOMPARE(f.answers->count(QStringLiteral("question")), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(f.answers->shown.last().title, QStringLiteral("Fichier modifié"));
-        QCOMPARE(f.answers->shown.last().message,
-                 QStringLiteral("Le fichier « %1 » a été modifié par un autre programme depuis que Velmor "
-                                "l'a ouvert ou enregistré.\nVoulez-vous le remplacer par le document ? "
-                                "Les modifications de l'autre programme seront perdues.")
-                     .arg(path));
+        QString question = QStringLiteral("Le fichier « %1 » a été modifié par un autre programme depuis que Velmor "
+                                          "l'a ouvert ou enregistré.\nVoulez-vous le remplacer par le document ? "
+                                          "Les modifications de l'autre programme seront perdues.");
+        if (became == u"deleted")
+            question = QStringLiteral("Le fichier « %1 » a été supprimé par un autre programme depuis que Velmor "
+                                      "l'a ouvert ou enregistré.\nVoulez-vous l'enregistrer de nouveau ?");
+        else if (became == u"a link")
+            question = QStringLiteral("Le fichier « %1 » est devenu un lien vers un autre fichier, « %1.autre », "
+                                      "depuis que Velmor l'a ouvert ou enregistré.\nVoulez-vous remplacer le contenu "
+                                      "de « %1.autre » par le document ? Ce qu'il contient sera perdu.");
+        QCOMPARE(f.answers->shown.last().message, question.arg(path));
     }
     QCOMPARE(f.answers->count(QStringLiteral("error")), 0);
     const bool overwritten = change.isEmpty() || (trigger == u"ctrl+s" && answer == Answer::Yes);
@@ -707,6 +724,8 @@ void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
     QCOMPARE(f.title(),
              overwritten ? QStringLiteral("doc.txt - Velmor bêta 2") : QStringLiteral("doc.txt* - Velmor bêta 2"));
     QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("abc!"));
+    // Saved through the link, into the other file.
+    QCOMPARE(QFileInfo(path).isSymLink(), became == u"a link");
 
     // Once Velmor has written the file, saving it again asks nothing.
     if (overwritten) {

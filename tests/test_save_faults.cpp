@@ -1,3 +1,4 @@
+#include "document/file/document_file.h"
 #include "document/file/text_file_format.h"
 #include "support/editor_fixture.h"
 #include "support/fault_folder.h"
@@ -11,8 +12,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +60,9 @@ private Q_SLOTS:
     void initTestCase();
     void failed_save_loses_nothing_data();
     void failed_save_loses_nothing();
+    void a_file_written_in_place_on_a_full_disk_data();
+    void a_file_written_in_place_on_a_full_disk();
+    void a_file_half_written_in_place_is_said_so();
     void saving_keeps_owner_group_and_permissions_data();
     void saving_keeps_owner_group_and_permissions();
     void every_name_the_system_allows_can_be_saved_data();
@@ -83,10 +90,7 @@ void TestSaveFaults::failed_save_loses_nothing_data()
         {"full file system", 1, "Aucun espace disponible sur le périphérique"},
         {"no room for the new text", 40, "Aucun espace disponible sur le périphérique"},
         {"read-only file system", 1, "Système de fichiers accessible en lecture seulement"},
-        {"immutable folder", 1, "Opération non permise"},
-        {"folder without write permission", 1, "Permission non accordée"},
         {"path now a folder", 1, "Est un dossier"},
-        {"file mounted in place", 1, "Périphérique ou ressource occupé"},
     };
     for (const auto &f : faults) {
         for (const char *trigger : {"Ctrl+S", "autosave"})
@@ -133,12 +137,6 @@ void TestSaveFaults::failed_save_loses_nothing()
         refused = place.fill_up();
     } else if (fault == u"read-only file system") {
         refused = place.make_read_only();
-    } else if (fault == u"immutable folder") {
-        refused = place.make_immutable();
-    } else if (fault == u"folder without write permission") {
-        refused = place.refuse_writes_by_permission();
-    } else if (fault == u"file mounted in place") {
-        refused = place.mount_on_itself(target);
     } else if (fault == u"path now a folder") {
         if (!QFile::remove(target) || !QDir().mkdir(target))
             refused = QStringLiteral("cannot put a folder in place of the file");
@@ -165,14 +163,108 @@ void TestSaveFaults::failed_save_loses_nothing()
     QCOMPARE(TextAreaProbe::content(*f.editor->text), text);
     QCOMPARE(f.editor->current_file, target);
 
-    // Once the fault is gone, the same command saves the whole document.
-    if (fault == u"path now a folder")
+    // Once the fault is gone, the same command saves the whole document; but a file that is
+    // gone is no longer the one that was opened: Ctrl+S asks first, and autosave leaves it.
+    if (fault == u"path now a folder") {
         QVERIFY(QDir().rmdir(target));
+        trigger_save(f.editor, trigger);
+        QCOMPARE(f.answers->count(QStringLiteral("question")), trigger == u"Ctrl+S" ? 1 : 0);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(f.editor->is_modified);
+        f.answers->question_answers.enqueue(Dialogs::Answer::Yes);
+        trigger = QStringLiteral("Ctrl+S");
+    }
     trigger_save(f.editor, trigger);
     QCOMPARE(f.answers->count(QStringLiteral("error")), 1);
     QVERIFY(!f.editor->is_modified);
     QCOMPARE(f.title(), QStringLiteral("note.txt - Velmor bêta 2"));
     QCOMPARE(EditorFixture::read_bytes(target), native(text.toUtf8() + "\n"));
+}
+
+// A file with a second name is written in place. On a full disk there is no room for a copy of
+// its old text: the new text is written all the same where it fits in the file's own room,
+// and refused whole where it does not.
+void TestSaveFaults::a_file_written_in_place_on_a_full_disk_data()
+{
+    QTest::addColumn<int>("old_size");
+    QTest::addColumn<bool>("saved");
+    // The typed words still fit in the file's last block; then they need one more.
+    QTest::newRow("new text in the file's room") << 1024 << true;
+    QTest::newRow("new text needing more room") << 8192 << false;
+}
+
+void TestSaveFaults::a_file_written_in_place_on_a_full_disk()
+{
+    QFETCH(int, old_size);
+    QFETCH(bool, saved);
+
+    EditorFixture f;
+    FaultFolder place(f.path(QStringLiteral("place")));
+    const QString refused = place.mount_small_file_system(64);
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("A small file system cannot be mounted here (%1).").arg(refused)));
+    const QString target = place.file_path(QStringLiteral("note.txt"));
+    const QByteArray old = QByteArray(old_size - 1, 'a') + '\n';
+    EditorFixture::write_bytes(target, old);
+    QCOMPARE(link(QFile::encodeName(target).constData(),
+                  QFile::encodeName(place.file_path(QStringLiteral("second.txt"))).constData()),
+             0);
+    f.answers->open_answers.enqueue(target);
+    f.editor->open_file();
+    f.editor->text->setFocus();
+    f.type(QStringLiteral("Ajouté : "));
+    QTRY_VERIFY(f.editor->is_modified);
+    QVERIFY2(place.fill_up().isEmpty(), "the file system could not be filled");
+    const QStringList entries = place.entries();
+
+    QTest::keyClick(f.editor->text, Qt::Key_S, Qt::ControlModifier);
+    const QByteArray expected = saved ? native(old.chopped(1) + "Ajouté : \n") : old;
+    QCOMPARE(EditorFixture::read_bytes(target), expected);
+    QCOMPARE(EditorFixture::read_bytes(place.file_path(QStringLiteral("second.txt"))), expected);
+    QCOMPARE(place.entries(), entries);
+    QCOMPARE(f.answers->count(QStringLiteral("error")), saved ? 0 : 1);
+    if (!saved)
+        QCOMPARE(f.answers->shown.last().message,
+                 QStringLiteral("Impossible d'enregistrer le fichier « %1 » : Aucun espace disponible sur le "
+                                "périphérique")
+                     .arg(target));
+    QCOMPARE(f.editor->is_modified, !saved);
+}
+
+// Written in place without a copy (a folder that takes no new name), a file whose write fails
+// half way holds neither text: the error says so.
+void TestSaveFaults::a_file_half_written_in_place_is_said_so()
+{
+    EditorFixture f;
+    FaultFolder place(f.path(QStringLiteral("place")));
+    const QString target = place.file_path(QStringLiteral("note.txt"));
+    const QByteArray old = "ancien contenu\n";
+    EditorFixture::write_bytes(target, old);
+    const QString refused = place.refuse_writes_by_permission();
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("This machine does not allow the fault (%1).").arg(refused)));
+    const QStringList entries = place.entries();
+
+    // A file size limit makes writing past 4 KiB fail with EFBIG (the signal is caught).
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    const auto previous_handler = std::signal(SIGXFSZ, [](int) {});
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const WriteResult written = DocumentFile::write(target, QByteArray(64 * 1024, 'x'), LineEnding::Lf);
+    const int restored = setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+    QCOMPARE(restored, 0);
+    QVERIFY2(place.lift().isEmpty(), "the fault could not be undone");
+
+    QVERIFY(!written.ok);
+    QCOMPARE(written.error,
+             QStringLiteral("Impossible d'enregistrer le fichier « %1 » : Fichier trop gros ; le "
+                            "fichier n'a été écrit qu'en partie")
+                 .arg(target));
+    QCOMPARE(EditorFixture::read_bytes(target), QByteArray(4096, 'x'));
+    QCOMPARE(place.entries(), entries);
 }
 
 namespace {
@@ -208,8 +300,9 @@ void TestSaveFaults::saving_keeps_owner_group_and_permissions_data()
     QTest::newRow("another user's, private") << nobody << nogroup << 0600u << true << nobody << nogroup;
     QTest::newRow("read-only") << me << my_group << 0444u << true << me << my_group;
     QTest::newRow("shared with a group") << me << nogroup << 0664u << true << me << nogroup;
+    // Written in place: the file stays its owner's.
     QTest::newRow("another user's, without the right to give it back")
-        << nobody << nogroup << 0604u << false << me << my_group;
+        << nobody << nogroup << 0604u << false << nobody << nogroup;
 }
 
 void TestSaveFaults::saving_keeps_owner_group_and_permissions()

@@ -103,16 +103,22 @@ private Q_SLOTS:
 
 // Where to kill the saving process: before anything reaches the disk (-1), or once that
 // many percent of the new bytes are written; 100 is in the last step, around the move.
+// A file with a second name is written in place, after a copy of its old text: killed, it
+// holds its old or new text, or the copy holds the old one.
 void TestSaveInterrupted::killed_save_leaves_old_or_new_data()
 {
     QTest::addColumn<int>("kill_at_percent");
-    for (const int percent : {-1, 0, 1, 10, 25, 50, 75, 90, 99, 100})
-        QTest::addRow("at %d%%", percent) << percent;
+    QTest::addColumn<bool>("in_place");
+    for (const bool in_place : {false, true}) {
+        for (const int percent : {-1, 0, 1, 10, 25, 50, 75, 90, 99, 100})
+            QTest::addRow("%s at %d%%", in_place ? "in place" : "replaced", percent) << percent << in_place;
+    }
 }
 
 void TestSaveInterrupted::killed_save_leaves_old_or_new()
 {
     QFETCH(int, kill_at_percent);
+    QFETCH(bool, in_place);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -125,6 +131,9 @@ void TestSaveInterrupted::killed_save_leaves_old_or_new()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(old), old.size());
     }
+    const QString second_name = dir.filePath(QStringLiteral("lien.txt"));
+    if (in_place)
+        QCOMPARE(link(QFile::encodeName(target).constData(), QFile::encodeName(second_name).constData()), 0);
     struct stat original {};
     QCOMPARE(stat(QFile::encodeName(target).constData(), &original), 0);
 
@@ -160,19 +169,31 @@ void TestSaveInterrupted::killed_save_leaves_old_or_new()
         QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the saving process failed by itself");
 
     const QByteArray on_disk = read_all(target);
-    qInfo("%s with %lld of %lld new bytes seen on disk; the file holds the %s bytes",
+    const QString copy = target + QStringLiteral("~");
+    const bool old_in_copy = QFile::exists(copy) && read_all(copy) == old;
+    qInfo("%s with %lld of %lld new bytes seen on disk; the file holds the %s bytes%s",
           killed ? "killed" : "finished before the kill", static_cast<long long>(seen),
           static_cast<long long>(expected_new.size()),
           on_disk == old                ? "old"
               : on_disk == expected_new ? "new"
-                                        : "wrong");
-    if (on_disk != old && on_disk != expected_new)
-        QFAIL(qPrintable(QStringLiteral("the file holds %1 bytes that are neither the old %2 nor the new %3")
+                                        : "wrong",
+          old_in_copy ? ", the copy the old ones" : "");
+    if (on_disk != old && on_disk != expected_new && !old_in_copy)
+        QFAIL(qPrintable(QStringLiteral("the file holds %1 bytes that are neither the old %2 nor the new %3, "
+                                        "and no copy holds the old ones")
                              .arg(on_disk.size())
                              .arg(old.size())
                              .arg(expected_new.size())));
-    if (!killed)
+    if (in_place) {
+        struct stat after {};
+        QCOMPARE(stat(QFile::encodeName(second_name).constData(), &after), 0);
+        QCOMPARE(after.st_ino, original.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+    }
+    if (!killed) {
         QCOMPARE(on_disk, expected_new);
+        QVERIFY(!QFile::exists(copy));
+    }
 }
 
 int main(int argc, char *argv[])

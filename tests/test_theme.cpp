@@ -3,10 +3,18 @@
 #include "support/text_area_probe.h"
 #include "ui/document_scroll_bar.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -101,6 +109,10 @@ private Q_SLOTS:
     void tool_button_hover_look();
     void scrollbar_colours_data();
     void scrollbar_colours();
+    void unstyled_widgets_follow_the_theme_data();
+    void unstyled_widgets_follow_the_theme();
+    void status_text_padding_data();
+    void status_text_padding();
 
 private:
     void set_theme(const QString &theme);
@@ -370,6 +382,108 @@ void TestTheme::scrollbar_colours()
             }
             QVERIFY(arrow);
         }
+    }
+}
+
+void TestTheme::unstyled_widgets_follow_the_theme_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<bool>("dark_desktop");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("field");
+
+    for (const bool dark_desktop : {false, true}) {
+        const char *desktop = dark_desktop ? "dark desktop" : "light desktop";
+        QTest::addRow("light, %s", desktop) << u"light"_s << dark_desktop << u"#f5f5f5"_s << u"#ffffff"_s;
+        QTest::addRow("dark, %s", desktop) << u"dark"_s << dark_desktop << u"#2b2b2b"_s << u"#1e1e1e"_s;
+    }
+}
+
+void TestTheme::unstyled_widgets_follow_the_theme()
+{
+    QFETCH(QString, theme);
+    QFETCH(bool, dark_desktop);
+    QFETCH(QString, background);
+    QFETCH(QString, field);
+
+    // The colours a dark desktop theme hands every Qt program before it builds a widget.
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    if (dark_desktop) {
+        delete editor;
+        QPalette desktop(QColor(u"#353535"_s));
+        desktop.setColor(QPalette::Window, QColor(u"#303030"_s));
+        desktop.setColor(QPalette::WindowText, Qt::white);
+        desktop.setColor(QPalette::Base, QColor(u"#181818"_s));
+        desktop.setColor(QPalette::Text, Qt::white);
+        QApplication::setPalette(desktop);
+        editor = new TextEditor(std::make_unique<ScriptedDialogs>());
+    }
+    set_theme(theme == u"dark" ? u"light"_s : u"dark"_s);
+    show_editor();
+    set_theme(theme);
+
+    // The menu bar beside its menus' titles, the font box's field beside the name it shows.
+    const QImage bar = editor->menuBar()->grab().toImage();
+    QCOMPARE(QColor(bar.pixel(bar.width() - 3, bar.height() / 2)).name(), background);
+    const QImage box = editor->font_box->lineEdit()->grab().toImage();
+    QCOMPARE(QColor(box.pixel(box.width() - 3, box.height() / 2)).name(), field);
+
+    // The opened list and a menu: dark on dark, light on light, whatever Fusion shades them.
+    const bool dark = theme == u"dark";
+    editor->font_box->showPopup();
+    QTRY_VERIFY(editor->font_box->view()->isVisible());
+    const QImage list = editor->font_box->view()->viewport()->grab().toImage();
+    QCOMPARE(QColor(dominant_colour(list, list.rect())).lightness() < 128, dark);
+    editor->font_box->hidePopup();
+    QMenu *menu = editor->menuBar()->actions().constFirst()->menu();
+    const QImage entries = menu->grab().toImage();
+    const QColor menu_background(dominant_colour(entries, entries.rect()));
+    QCOMPARE(menu_background.lightness() < 128, dark);
+
+    // The dialogs keep Qt's own light colours, in both themes and under any desktop.
+    QDialog dialog(editor);
+    dialog.resize(60, 60);
+    QCOMPARE(QColor(dialog.grab().toImage().pixel(30, 30)).name(), u"#efefef"_s);
+}
+
+void TestTheme::status_text_padding_data()
+{
+    QTest::addColumn<bool>("rights");
+    QTest::newRow("status line") << false;
+    QTest::newRow("rights notice") << true;
+}
+
+void TestTheme::status_text_padding()
+{
+    QFETCH(bool, rights);
+
+    show_editor();
+    QLabel *label = rights ? editor->copyright : editor->status;
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    QVERIFY(last >= first);
+
+    // The ink starts 6 pixels in, beyond the glyph's own side bearing (a pixel either way for
+    // anti-aliasing), at the label's left edge or ends so at its right edge.
+    const QFontMetrics metrics = label->fontMetrics();
+    const QString text = label->text();
+    if (rights) {
+        const int bearing = std::max(0, metrics.rightBearing(text.back()));
+        QVERIFY2(std::abs(image.width() - 1 - last - (6 + bearing)) <= 1, qPrintable(QString::number(last)));
+    } else {
+        const int bearing = std::max(0, metrics.leftBearing(text.front()));
+        QVERIFY2(std::abs(first - (6 + bearing)) <= 1, qPrintable(QString::number(first)));
     }
 }
 

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void wheel_and_arrows_apply_nothing_data();
     void wheel_and_arrows_apply_nothing();
     void button_click_keeps_focus_and_selection();
+    void list_box_widths_data();
+    void list_box_widths();
     void narrow_window_squeezes_last_control();
     void wide_window_shows_everything();
 
@@ -360,6 +362,51 @@ void TestToolbar::button_click_keeps_focus_and_selection()
              (std::vector<TagTable::Range>{{4, 7}}));
     QVERIFY(editor->text->hasFocus());
     QCOMPARE(editor->text->selection_range(), (TextArea::Selection{TextPos{1, 4}, TextPos{1, 7}}));
+}
+
+void TestToolbar::list_box_widths_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("font") << QStringLiteral("font") << 20;
+    QTest::newRow("size") << QStringLiteral("size") << 4;
+}
+
+void TestToolbar::list_box_widths()
+{
+    QFETCH(QString, which);
+    QFETCH(int, characters);
+
+    show_editor(1000);
+    QComboBox *list = box(which);
+    // An empty field, so that only the box itself is drawn across its middle row.
+    list->setEditText(QString());
+    auto *toolbar = editor->findChild<Toolbar *>();
+    const QImage image = toolbar->grab().toImage();
+    const int y = list->geometry().center().y();
+    const QRgb strip = image.pixel(list->x() - 2, y);
+    const QRgb field = image.pixel(list->x() + 4, y);
+    QVERIFY(field != strip);
+
+    // The box's outer border, from the toolbar's strip on either side, and the first pixel
+    // that is no longer the field's: where the arrow's button begins.
+    int left = list->x() - 2;
+    while (image.pixel(left, y) == strip)
+        ++left;
+    int right = list->geometry().right() + 2;
+    while (image.pixel(right, y) == strip)
+        --right;
+    int arrow = left + 1;
+    while (image.pixel(arrow, y) == field)
+        ++arrow;
+
+    // The field holds the characters and no more than its own margins (Qt's line edit keeps
+    // 2 pixels each side, its frame 1): the rest of the box is the arrow's button, a narrow one.
+    const int average = list->fontMetrics().averageCharWidth();
+    const int inside = arrow - left - 1;
+    QVERIFY2(inside >= characters * average && inside <= characters * average + 10,
+             qPrintable(QStringLiteral("%1 pixels for %2 characters of %3").arg(inside).arg(characters).arg(average)));
+    QVERIFY(right - arrow < 3 * average);
 }
 
 void TestToolbar::narrow_window_squeezes_last_control()

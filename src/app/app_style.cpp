@@ -1,11 +1,18 @@
 #include "app/app_style.h"
 
 #include "app/text_editor.h"
+#include "app/toolbar.h"
 #include "ui/document_scroll_bar.h"
+#include "ui/style_registry.h"
 #include "ui/theme_palette.h"
+#include "ui/widget_palette.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyleFactory>
 #include <iostream>
 #include <stdexcept>
@@ -27,11 +34,28 @@ QString checked_colour(const QString &name)
     return name;
 }
 
+// Gives `widget` and everything inside it, its popups included, the palette. Under a style
+// sheet Qt passes a palette on to no child, and polishing a widget puts back the palette it had
+// before: each is polished first, then given the palette.
+void follow_palette(QWidget *widget, const QPalette &palette)
+{
+    if (auto *box = qobject_cast<QComboBox *>(widget))
+        box->view(); // makes the list that opens under the box
+    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    widgets.prepend(widget);
+    for (QWidget *w : std::as_const(widgets)) {
+        w->ensurePolished();
+        w->setPalette(palette);
+    }
+}
+
 } // namespace
 
 void AppStyle::create_style()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Qt's own colours rather than the desktop's, which Fusion would otherwise take up.
+    QApplication::setPalette(WidgetPalette::toolkit());
     try {
         QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
     } catch (...) {
@@ -46,6 +70,9 @@ void AppStyle::create_style()
         styles.map(QStringLiteral("tool.button"), QStringLiteral("hover"), QStringLiteral("background-color"),
                    QStringLiteral("#e6e6e6"));
         styles.configure(QStringLiteral("status.label"), QStringLiteral("padding"), QStringLiteral("2px 6px"));
+        // A label with a frame or padding indents its text by half an "x" more: the padding
+        // alone keeps the text off the edge.
+        styles.configure(QStringLiteral("status.label"), QStringLiteral("qproperty-indent"), QStringLiteral("0"));
         publish();
     } catch (...) {
         // Without these looks the widgets keep the theme's own.
@@ -86,6 +113,16 @@ void AppStyle::apply_theme(TextEditor &editor)
         styles.configure(QStringLiteral("text_area.frame"), QStringLiteral("border"),
                          QStringLiteral("1px solid %1").arg(p.scrollbar_fg));
         publish();
+
+        // What no named style colours follows the theme too; the dialogs keep Qt's own colours.
+        const QPalette widgets = WidgetPalette::for_theme(p);
+        QApplication::setPalette(widgets, "QMenu");
+        follow_palette(&require(editor.menuBar(), "menu bar"), widgets);
+        const auto *toolbar = &require(editor.findChild<Toolbar *>(), "toolbar");
+        for (QWidget *control : toolbar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!control->property(StyleRegistry::style_property).isValid())
+                follow_palette(control, widgets);
+        }
 
         // Background, border and trough in one colour, the arrows in the other.
         require(qobject_cast<DocumentScrollBar *>(editor.scroll_y), "scroll_y")

@@ -2,6 +2,7 @@
 
 #include "app/text_editor.h"
 #include "document/file/document_file.h"
+#include "document/file/path_state.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -124,13 +125,29 @@ void FileCommands::autosave()
     save(ChangedFile::Keep);
 }
 
-bool FileCommands::changed_on_disk() const
+QString FileCommands::change_on_disk() const
 {
     if (!known || known->path != *editor.current_file)
-        return false;
-    // A file that is gone holds nothing to lose; a folder in its place refuses the save itself.
-    const std::optional<FileStamp> now = FileStamp::of(known->path);
-    return now && *now != known->stamp;
+        return {};
+    const QString &path = known->path;
+    const PathState now = PathState::of(path);
+    if (now.kind == PathState::Kind::Missing)
+        return QStringLiteral("Le fichier « %1 » a été supprimé par un autre programme depuis que Velmor "
+                              "l'a ouvert ou enregistré.\nVoulez-vous l'enregistrer de nouveau ?")
+            .arg(path);
+    // A folder in its place refuses the save itself.
+    if (now.kind != PathState::Kind::File || now.stamp == known->stamp)
+        return {};
+    // Saving writes through the link, into that other file.
+    if (!now.link_target.isEmpty() && !now.stamp.same_file(known->stamp))
+        return QStringLiteral("Le fichier « %1 » est devenu un lien vers un autre fichier, « %2 », depuis que "
+                              "Velmor l'a ouvert ou enregistré.\nVoulez-vous remplacer le contenu de « %2 » par "
+                              "le document ? Ce qu'il contient sera perdu.")
+            .arg(path, now.link_target);
+    return QStringLiteral("Le fichier « %1 » a été modifié par un autre programme depuis que Velmor "
+                          "l'a ouvert ou enregistré.\nVoulez-vous le remplacer par le document ? "
+                          "Les modifications de l'autre programme seront perdues.")
+        .arg(path);
 }
 
 void FileCommands::save(ChangedFile changed_file)
@@ -140,16 +157,10 @@ void FileCommands::save(ChangedFile changed_file)
         return;
     }
     const QString path = *editor.current_file;
-    if (changed_on_disk()) {
+    if (const QString change = change_on_disk(); !change.isEmpty()) {
         if (changed_file == ChangedFile::Keep)
             return;
-        const bool overwrite = editor.dialogs().ask_yes_no(
-            &editor, QStringLiteral("Fichier modifié"),
-            QStringLiteral("Le fichier « %1 » a été modifié par un autre programme depuis que Velmor "
-                           "l'a ouvert ou enregistré.\nVoulez-vous le remplacer par le document ? "
-                           "Les modifications de l'autre programme seront perdues.")
-                .arg(path));
-        if (!overwrite)
+        if (!editor.dialogs().ask_yes_no(&editor, QStringLiteral("Fichier modifié"), change))
             return;
     }
     std::optional<BusyCursor> busy(std::in_place);
@@ -170,7 +181,18 @@ void FileCommands::save_as()
     const QString path = editor.dialogs().save_file_name(&editor);
     if (path.isEmpty())
         return;
-    // The save dialog has already asked before replacing a file.
+    // The save dialog has already asked before replacing a file, but not a link to nothing,
+    // which the save follows.
+    if (const PathState there = PathState::of(path);
+        there.kind == PathState::Kind::Missing && !there.link_target.isEmpty()) {
+        const bool through = editor.dialogs().ask_yes_no(
+            &editor, QStringLiteral("Fichier existant"),
+            QStringLiteral("« %1 » existe déjà : c'est un lien vers « %2 », qui n'existe pas.\nVoulez-vous "
+                           "enregistrer le document dans « %2 » ?")
+                .arg(path, there.link_target));
+        if (!through)
+            return;
+    }
     editor.current_file = path;
     known.reset();
     save(ChangedFile::Ask);

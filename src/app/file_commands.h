@@ -24,7 +24,7 @@ public:
     // Saves a modified document that has a file, when autosave is on. Never while a file
     // command is running: the focus it loses then goes to that command's own question, dialog
     // or error box, and the user has not answered yet. Never over a file another program
-    // changed: the document stays modified.
+    // changed or deleted: the document stays modified.
     void autosave();
 
 private:
@@ -32,7 +32,10 @@ private:
 
     void open_path(const QString &path);
     void save(ChangedFile changed_file);
-    bool changed_on_disk() const;
+    // The question to ask before saving over what another program did to the file since
+    // Velmor last read or wrote it (changed, deleted, or now a link to another file); empty
+    // when nothing happened to it.
+    QString change_on_disk() const;
     void declare_unmodified();
 
     // The file as Velmor last read or wrote it.

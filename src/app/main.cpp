@@ -9,10 +9,13 @@ int main(int argc, char *argv[])
     // The editor takes no command-line arguments: Qt is not shown any either.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication app(qt_argc, argv);
-    // Ties the windows to the installed launcher entry and gives them its icon.
+    // Ties the windows to the installed launcher entry and gives them its icon: Wayland by the
+    // entry's name, X11 by the window class, which the entry names as its StartupWMClass
+    // whatever the program file is called.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMOR_ID));
+    QCoreApplication::setApplicationName(QStringLiteral("velmor"));
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/velmor-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 

@@ -5,12 +5,14 @@
 #include "ui/pack_row_layout.h"
 #include "ui/style_registry.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
 namespace {
@@ -193,8 +195,18 @@ QComboBox *Toolbar::list_box(const QStringList &entries, const QString &start, i
     // The opened list starts at the entry shown, when there is one.
     box->setCurrentIndex(std::max(0, static_cast<int>(entries.indexOf(start))));
     box->setEditText(start);
-    box->setMinimumContentsLength(width_in_chars);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The field holds `width_in_chars` average characters of its font, the arrow comes beside.
+    box->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    const QSize text(box->fontMetrics().averageCharWidth() * width_in_chars, box->fontMetrics().height());
+    box->setFixedWidth(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width());
+    // The opened list is as wide as its longest entry, however narrow the field.
+    QAbstractItemView *list = box->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0)
+                          + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list)
+                          + 2 * list->frameWidth());
     // What is typed stays as typed: no completion from the entries.
     box->setCompleter(nullptr);
     // The box holds the focus and hands keys to its field: both are filtered.

@@ -46,7 +46,7 @@ ReadResult DocumentFile::read(const QString &path)
 
 WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
-    SafeSave file(path);
+    SafeSave file(path, TextFileFormat::encoded_size(text, ending) + TextFileFormat::encoded_size("\n", ending));
     bool written = file.open();
     // Encoded and written a piece at a time: a big text never needs a second whole copy.
     // A piece ends at the start of a character.

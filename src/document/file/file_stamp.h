@@ -17,6 +17,8 @@ struct FileStamp {
     qint64 modified_nanoseconds = 0;
 
     bool operator==(const FileStamp &) const = default;
+    // The same file, whatever it holds now.
+    bool same_file(const FileStamp &other) const { return device == other.device && inode == other.inode; }
 
     static FileStamp from(const struct stat &info);
     // The stamp of the regular file at `path` now (links followed), or none when there is none.

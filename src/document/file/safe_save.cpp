@@ -1,48 +1,44 @@
 #include "document/file/safe_save.h"
 
+#include "document/file/file_attributes.h"
+#include "document/file/save_target.h"
 #include "document/file/system_error.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Short, so that it fits beside every name the system allows; hidden, so that a file
-// manager does not show it during the save.
-QByteArray temporary_name()
+// The folder refuses a new name: the file can still be written where it is.
+bool folder_refuses_names(int code)
 {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = ".velmor-";
-    for (int i = 0; i < 8; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
-    return name;
+    return code == EACCES || code == EPERM;
 }
 
-// A link is followed to the file it names, which is the one replaced: the link stays.
-std::optional<QString> resolved_target(const QString &path, int &code)
+// The file cannot be renamed over, though it may be written: a file mounted in place (EBUSY),
+// another user's file in a sticky folder (EPERM).
+bool cannot_be_replaced(int code)
 {
-    QString resolved = path;
-    for (int hops = 0; QFileInfo(resolved).isSymLink(); ++hops) {
-        if (hops == 40) {
-            code = ELOOP;
-            return std::nullopt;
-        }
-        resolved = QFileInfo(resolved).symLinkTarget();
-    }
-    return resolved;
+    return code == EBUSY || code == EPERM;
+}
+
+// Opens the file at `path`, which must still be the one `found` describes: another file may
+// have taken the name since. `info` becomes its status.
+int open_found(SystemFile &file, const QByteArray &path, SystemFile::Access access, const FileStamp &found,
+               struct stat &info)
+{
+    int code = file.open_existing(path, access);
+    if (code == 0)
+        code = file.status(info);
+    return code == 0 && !FileStamp::from(info).same_file(found) ? EAGAIN : code;
 }
 
 } // namespace
 
-SafeSave::SafeSave(const QString &path) : target(path) {}
+SafeSave::SafeSave(const QString &path, qint64 file_size) : target(path), expected_size(file_size) {}
 
 SafeSave::~SafeSave()
 {
@@ -56,114 +52,153 @@ bool SafeSave::fail(int code)
 
 bool SafeSave::fail(const QString &why)
 {
-    if (reason.isEmpty())
-        reason = why;
-    discard();
+    const QString left = discard();
+    if (!failed)
+        reason = left.isEmpty() ? why : QStringLiteral("%1 ; %2").arg(why, left);
+    failed = true;
     return false;
 }
 
-void SafeSave::discard()
+// Whatever a failed save leaves: the old text back in a file written in place (or what
+// became of it), no temporary file.
+QString SafeSave::discard()
 {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-    if (!temporary.isEmpty())
-        ::unlink(temporary.constData());
-    temporary.clear();
+    QString left;
+    if (in_place)
+        left = in_place->abandon();
+    in_place.reset();
+    temporary.close();
+    if (!temporary_name.isEmpty())
+        SystemFile::remove(temporary_name);
+    temporary_name.clear();
+    return left;
 }
 
 bool SafeSave::open()
 {
     int code = 0;
-    const std::optional<QString> resolved = resolved_target(target, code);
-    if (!resolved)
+    final_name = SaveTarget::resolve(QFile::encodeName(target), code);
+    if (code != 0)
         return fail(code);
-    final_name = QFile::encodeName(*resolved);
-    folder = QFile::encodeName(QFileInfo(*resolved).absolutePath());
-
-    struct stat old {};
-    if (::stat(final_name.constData(), &old) == 0) {
-        if (const QString kind = SystemError::not_a_regular_file(old.st_mode); !kind.isEmpty())
-            return fail(kind);
-        // A file its owner made read-only stays so: it is not replaced behind the protection.
-        if (::faccessat(AT_FDCWD, final_name.constData(), W_OK, AT_EACCESS) != 0)
-            return fail(errno);
-        replacing = true;
-        owner = old.st_uid;
-        group = old.st_gid;
-        permissions = old.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return fail(errno);
+    folder = SystemFile::folder_of(final_name);
+    struct stat info {};
+    code = SystemFile::status_at(final_name, info);
+    replacing = code == 0;
+    if (code != 0 && code != ENOENT)
+        return fail(code);
+    std::optional<FileAttributes> attributes;
+    if (replacing) {
+        if (!open_old(info))
+            return false;
+        attributes = FileAttributes::of(old, info);
     }
 
-    // Only the owner may read it while it is written; a new file gets the usual bits.
-    const mode_t mode = replacing ? 0600 : 0666;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        const QByteArray name = folder + '/' + temporary_name();
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0)
-            temporary = name;
-        else if (errno != EEXIST || attempt == 100)
-            return fail(errno);
+    // Only its owner may read the temporary file until it has the old file's permissions;
+    // a new file gets the usual bits.
+    code = temporary.create_in(folder, {}, attributes ? 0600 : 0666, temporary_name);
+    if (code != 0)
+        return attributes && folder_refuses_names(code) ? write_in_place() : fail(code);
+    // Before a byte of the text, so that everything the rename makes visible is whole.
+    if (attributes && (info.st_nlink > 1 || !attributes->give_to(temporary))) {
+        discard();
+        return write_in_place();
     }
     return true;
 }
 
+// The file replaced, as `info` found it, is opened: read for its attributes and a copy of its
+// text, or, when this user may write it but not read it, written for its attributes. `info`
+// becomes its status.
+bool SafeSave::open_old(struct stat &info)
+{
+    // Nothing but a regular file is opened: opening a device may act on it.
+    if (const QString kind = SystemError::not_a_regular_file(info.st_mode); !kind.isEmpty())
+        return fail(kind);
+    // A file its owner made read-only stays so: it is not replaced behind the protection.
+    int code = SystemFile::check_writable(final_name);
+    const FileStamp found = FileStamp::from(info);
+    if (code == 0) {
+        code = open_found(old, final_name, SystemFile::Access::Read, found, info);
+        old_readable = code == 0;
+        if (code == EACCES)
+            code = open_found(old, final_name, SystemFile::Access::Write, found, info);
+    }
+    if (code != 0)
+        return fail(code);
+    old_stamp = FileStamp::from(info);
+    return true;
+}
+
+bool SafeSave::write_in_place()
+{
+    SystemFile file;
+    struct stat info {};
+    int code = open_found(file, final_name, SystemFile::Access::Write, old_stamp, info);
+    if (code != 0)
+        return fail(code);
+    in_place.emplace(final_name, std::move(file));
+    // The room first: on a disk too full for both, the file is better written without a
+    // copy than half written.
+    code = in_place->reserve(expected_size);
+    if (code == 0 && old_readable)
+        code = in_place->keep_copy(old);
+    return code == 0 || fail(code);
+}
+
 bool SafeSave::write(QByteArrayView bytes)
 {
-    if (fd < 0)
+    if (failed)
         return false;
-    const char *at = bytes.data();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t done = ::write(fd, at, static_cast<size_t>(left));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            return fail(errno);
-        at += done;
-        left -= done;
-        size += done;
-    }
+    const int code = in_place ? in_place->write(bytes) : temporary.write_at(bytes, size);
+    if (code != 0)
+        return fail(code);
+    size += bytes.size();
     return true;
 }
 
 bool SafeSave::commit()
 {
-    if (fd < 0)
+    if (failed)
         return false;
+    if (!(in_place ? finish_in_place() : replace()))
+        return false;
+    // The new name, or the copy's removal, reaches the disk with the folder. Failing that,
+    // the file is in place all the same, and the next save syncs the folder again.
+    SystemFile::sync_folder(folder);
+    return true;
+}
+
+bool SafeSave::replace()
+{
     // A full disk or a failing device may only say so here.
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (replacing) {
-        // Who may set them: the owner back only with the right to do so, the group if the
-        // user belongs to it; the permission bits always, after the owner (which clears some).
-        if (::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-            // Neither is this user's to give: the file keeps the saving user's owner and group.
-        }
-        static_cast<void>(::fchmod(fd, permissions));
-    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return fail(errno);
-    if (info.st_size != size)
-        return fail(EIO);
+    int code = temporary.sync();
+    if (code == 0)
+        code = temporary.status(info);
+    if (code == 0 && info.st_size != size)
+        code = EIO;
+    if (code != 0)
+        return fail(code);
     written = FileStamp::from(info);
-    const int closing = ::close(fd);
-    fd = -1;
-    if (closing != 0)
-        return fail(errno);
 
-    if (::rename(temporary.constData(), final_name.constData()) != 0)
-        return fail(errno);
-    temporary.clear();
+    code = SystemFile::rename(temporary_name, final_name);
+    if (code == 0) {
+        temporary_name.clear();
+        temporary.close();
+        return true;
+    }
+    if (!replacing || !cannot_be_replaced(code) || !write_in_place())
+        return fail(code);
+    // The new text, whole on the disk already, goes into the file itself.
+    code = in_place->write_from(temporary);
+    return code == 0 ? finish_in_place() : fail(code);
+}
 
-    // The new name is an entry of the folder: it reaches the disk with the folder.
-    const int folder_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd < 0)
-        return fail(errno);
-    const bool synced = ::fsync(folder_fd) == 0 || errno == EINVAL;
-    const int code = errno;
-    ::close(folder_fd);
-    return synced || fail(code);
+bool SafeSave::finish_in_place()
+{
+    if (const int code = in_place->finish(written); code != 0)
+        return fail(code);
+    in_place.reset();
+    discard();
+    return true;
 }

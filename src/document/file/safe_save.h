@@ -1,21 +1,37 @@
 #pragma once
 
 #include "document/file/file_stamp.h"
+#include "document/file/in_place_writer.h"
+#include "document/file/system_file.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
-// Replaces a file whole, or creates it, so that a failure or a crash at any moment leaves
-// either the old file or the new one: the bytes go to a temporary file in the same folder,
-// which is flushed to the disk and checked, given the replaced file's owner, group and
-// permission bits (as far as the user may set them), then renamed over the target; the
-// folder is flushed last so that the new name survives a power cut.
+struct stat;
+
+// Saves a file whole, or creates it, changing nothing about it but its text: not its links,
+// owner, group, permissions, access list or other attributes, nor where it is.
+//
+// The usual way replaces the file, so that a failure or a crash at any moment leaves either
+// the old file or the new one: the bytes go to a temporary file in the same folder, which is
+// given the old file's owner, group, permissions and extended attributes before it is flushed
+// to the disk and checked, then renamed over the file; the folder is flushed last so that the
+// new name survives a power cut.
+//
+// A file that this replacing would change is written in place instead (see InPlaceWriter):
+// one with other hard links, whose owner, group or attributes this user cannot give a new
+// file, in a folder where this user may not add a name, or that cannot be renamed over (a
+// file mounted in place, another user's file in a sticky folder).
+//
 // Each step answers false once something failed; error() then says why, in French.
 class SafeSave {
 public:
-    explicit SafeSave(const QString &path);
-    // A temporary file that was not renamed is removed.
+    // `file_size` is what the file will hold: a file written in place gets the room first.
+    SafeSave(const QString &path, qint64 file_size);
+    // A temporary file that was not renamed is removed; a file written in place gets its old
+    // text back.
     ~SafeSave();
     SafeSave(const SafeSave &) = delete;
     SafeSave &operator=(const SafeSave &) = delete;
@@ -32,18 +48,26 @@ public:
 private:
     bool fail(int code);
     bool fail(const QString &why);
-    void discard();
+    bool open_old(struct stat &info);
+    bool write_in_place();
+    bool replace();
+    bool finish_in_place();
+    QString discard();
 
     QString target;
-    QByteArray folder;
+    qint64 expected_size = 0;
     QByteArray final_name;
-    QByteArray temporary;
-    int fd = -1;
-    qint64 size = 0;
+    QByteArray folder;
+    // The file replaced, open for its attributes and, where this user may read it, its text.
+    SystemFile old;
     bool replacing = false;
-    unsigned owner = 0;
-    unsigned group = 0;
-    unsigned permissions = 0;
+    bool old_readable = false;
+    FileStamp old_stamp;
+    SystemFile temporary;
+    QByteArray temporary_name;
+    std::optional<InPlaceWriter> in_place;
+    qint64 size = 0;
+    bool failed = false;
     QString reason;
     FileStamp written;
 };

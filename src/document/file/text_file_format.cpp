@@ -215,6 +215,12 @@ QByteArray TextFileFormat::encode(QByteArrayView text, LineEnding ending)
     return bytes;
 }
 
+qint64 TextFileFormat::encoded_size(QByteArrayView text, LineEnding ending)
+{
+    // A lone surrogate's three bytes become three bytes too.
+    return text.size() + (ending == LineEnding::CrLf ? text.count('\n') : 0);
+}
+
 LineEnding TextFileFormat::native_line_ending()
 {
 #ifdef Q_OS_WIN

@@ -22,6 +22,8 @@ public:
     // Document text (line ends as '\n') -> file bytes, each '\n' written as `ending`. A lone
     // surrogate, which the document can hold but UTF-8 cannot, is written as U+FFFD.
     static QByteArray encode(QByteArrayView text, LineEnding ending);
+    // The size of encode(text, ending), without encoding it.
+    static qint64 encoded_size(QByteArrayView text, LineEnding ending);
     // CrLf on Windows, Lf elsewhere.
     static LineEnding native_line_ending();
 };
