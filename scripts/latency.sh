@@ -8,6 +8,7 @@
 #   An editor that shows no text within $VELMOR_LATENCY_PATIENCE seconds (600) is given up on.
 # - key: from a key press (XTEST) at the start of the text until the pixels of the row it types
 #   on change, the median (and the slowest) of $VELMOR_LATENCY_KEYS keys (20).
+# $VELMOR_LATENCY_FILES names the files to run, all three by default.
 #
 # A small X11 probe (scripts/latency_probe.c) does the watching. This is a benchmark, run by
 # hand on a quiet machine, never part of the tests. Prints one table.
@@ -122,6 +123,7 @@ velmor_row() {
     xdotool key ctrl+a
     xdotool type --delay 10 "$work/$file"
     sleep 1
+    import -window root "$work/before-$file.png" 2>/dev/null || true
     local open
     open="$("$probe" open "$window" Return)"
     printf '| Velmor | %s | %s ms | %s |\n' "$file" "$open" "$(time_keys "$window")"
@@ -145,7 +147,7 @@ peer_row() {
 
 echo "| Editor | File | Open to text shown | Key to pixels, median (slowest) |"
 echo "|---|---|---|---|"
-for file in 10k.txt 50m.txt line5m.txt; do
+for file in ${VELMOR_LATENCY_FILES:-10k.txt 50m.txt line5m.txt}; do
     velmor_row "$file"
     if command -v mousepad >/dev/null; then peer_row mousepad "$file" mousepad; fi
     if command -v kwrite >/dev/null; then peer_row KWrite "$file" kwrite; fi

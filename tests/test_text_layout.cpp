@@ -163,6 +163,8 @@ private Q_SLOTS:
     void the_caret_and_delete_take_whole_clusters_data();
     void the_caret_and_delete_take_whole_clusters();
     void a_double_click_takes_a_whole_long_word();
+    void every_row_on_screen_shows_its_text_data();
+    void every_row_on_screen_shows_its_text();
     void a_letter_typed_paints_only_the_rows_it_changed_data();
     void a_letter_typed_paints_only_the_rows_it_changed();
 
@@ -287,6 +289,48 @@ void TestTextLayout::a_double_click_takes_a_whole_long_word()
     const QRect caret = TextAreaProbe::cursor_rect(*area);
     QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, caret.center());
     QCOMPARE(area->selection_range(), (TextArea::Selection{TextPos{1, 6}, TextPos{1, 6 + 10000}}));
+}
+
+void TestTextLayout::every_row_on_screen_shows_its_text_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("piece"); // the piece whose last row the view shows
+    for (const QString &kind : {QStringLiteral("spaces"), QStringLiteral("right to left")}) {
+        for (const int piece : {0, 1, 5})
+            QTest::addRow("%s, end of piece %d", qPrintable(kind), piece) << kind << piece;
+    }
+}
+
+// Whichever piece of a long line the view shows, its rows are drawn with their text, and
+// nothing of the rows laid out beside a piece shows.
+void TestTextLayout::every_row_on_screen_shows_its_text()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, piece);
+    const QString line = paragraph(kind).repeated(8);
+    area->insert(TextPos{1, 0}, line);
+    const qsizetype piece_end = TextAreaProbe::pieces(*area, 0).at(static_cast<size_t>(piece)).second;
+    area->set_insert(area->pos_of(area->document().previous_char(piece_end)));
+    QCoreApplication::processEvents();
+    const QImage shown = area->viewport()->grab().toImage();
+    const auto inked = [&](int top, int bottom) {
+        int dark = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, shown.height()); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        return dark;
+    };
+    int rows = 0;
+    for (const ShownRow &row : TextAreaProbe::rows(*area, 0)) {
+        const QRect first = area->character_rect(row.start);
+        if (first.isNull() || first.top() < 0 || first.bottom() >= shown.height())
+            continue;
+        ++rows;
+        QVERIFY2(inked(first.top(), first.bottom()) > 20,
+                 qPrintable(QStringLiteral("the row at %1 shows nothing").arg(row.start)));
+    }
+    QVERIFY(rows > 5);
 }
 
 void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed_data()

@@ -267,17 +267,21 @@ void DisplayLayout::lay_out(DisplayPiece &made)
         : line_end;
     made.last = made.end == line_end;
 
-    // Whole pixels a row, so that rows stand at the same steps wherever they are drawn; the
-    // rows laid out for their neighbours' sake stand far away.
+    // Whole pixels a row, so that rows stand at the same steps wherever they are drawn. The row
+    // laid out before the piece stands far above it, the text after it below it, both outside
+    // the piece, where nothing is drawn; rows stay in order from top to bottom, as a layout
+    // draws them.
     qreal y = made.first ? line_space : 0;
     for (int r = 0; r < layout.lineCount(); ++r) {
         QTextLine row = layout.lineAt(r);
-        const bool shown = r >= made.row_from && r < made.row_from + made.row_count;
-        row.setPosition(QPointF(0, shown ? y : hidden_y));
-        if (shown)
+        row.setPosition(QPointF(0, r < made.row_from ? hidden_y : y));
+        if (r < made.row_from + made.row_count)
+            made.height = y + std::ceil(row.height());
+        if (r >= made.row_from)
             y += std::ceil(row.height());
     }
-    made.height = y + (made.last ? line_space : 0);
+    if (made.last)
+        made.height += line_space;
 
     // Each display line is placed as the tag on its first character says.
     if (layout.textOption().alignment() & Qt::AlignJustify)
