@@ -8,6 +8,8 @@
 //   velmor_bench --runs N   every figure the median of N runs
 //   velmor_bench --only S   only the documents whose name holds S
 //   velmor_bench --alone    Velmor only, without the stock widgets
+//
+// Last, a long text pasted into the Find field, beside a stock QLineEdit.
 
 #include "app/text_editor.h"
 #include "bench_documents.h"
@@ -15,8 +17,10 @@
 #include "search/find_replace_dialog.h"
 #include "support/paint_counter.h"
 #include "support/scripted_dialogs.h"
+#include "ui/entry_field.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,6 +36,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -48,6 +53,28 @@ double peak_megabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
+}
+
+// What the process holds in memory now, in bytes.
+double resident_bytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toDouble() * 4096.0;
+}
+
+// The processor time the process has taken, in ms.
+double processor_ms()
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+        + (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
 #else
     return 0;
 #endif
@@ -135,8 +162,8 @@ Figures run_velmor(const QString &path, const QString &save_path, bool search)
 
     if (search) {
         auto *dialog = new FindReplaceDialog(*editor->text, editor);
-        dialog->find_entry->setText(QStringLiteral("le"));
-        dialog->replace_entry->setText(QStringLiteral("la"));
+        dialog->find_entry->set_text(QStringLiteral("le"));
+        dialog->replace_entry->set_text(QStringLiteral("la"));
         timer.restart();
         dialog->do_find();
         text->viewport()->repaint();
@@ -240,6 +267,70 @@ void find_and_replace(Widget &widget, Figures &figures)
     figures[QStringLiteral("replace")] = milliseconds(timer);
 }
 
+// The text of `path` pasted into the Find field, as from another program: the paste, a key at
+// its end, what the field holds in memory for it (over the text's size), the processor it
+// takes in two seconds of doing nothing (ms a second), empty and then holding the text, and
+// closing the dialog. The same with a stock QLineEdit when `stock`.
+Figures run_field(const QString &path, bool stock)
+{
+    Figures figures;
+    TextDocument searched;
+    TextArea document(searched);
+    FindReplaceDialog *dialog = stock ? nullptr : new FindReplaceDialog(document, nullptr);
+    QWidget *window = stock ? new QWidget : dialog;
+    QWidget *field = stock ? static_cast<QWidget *>(new QLineEdit(window)) : dialog->find_entry;
+    QWidget *painted = stock ? field : dialog->find_entry->viewport();
+    if (stock)
+        static_cast<QLineEdit *>(field)->setMaxLength(std::numeric_limits<int>::max());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("the Find field never showed");
+    field->setFocus();
+    settle();
+    // What the focused field takes while nothing happens, empty: its caret blinking.
+    double taken = processor_ms();
+    QTest::qWait(2000);
+    figures[QStringLiteral("idle, empty")] = (processor_ms() - taken) / 2;
+
+    const double before = resident_bytes();
+    double bytes = 0;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the text to paste");
+        const QByteArray text = file.readAll();
+        bytes = static_cast<double>(text.size());
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    painted->repaint();
+    figures[QStringLiteral("paste")] = milliseconds(timer);
+    QGuiApplication::clipboard()->clear();
+    settle();
+    figures[QStringLiteral("memory")] = (resident_bytes() - before) / bytes;
+
+    const auto to_end = [field, dialog] {
+        if (dialog)
+            dialog->find_entry->set_cursor(dialog->find_entry->document().size(), -1);
+        else
+            static_cast<QLineEdit *>(field)->end(false);
+    };
+    figures[QStringLiteral("key end")] = keystroke(field, painted, Qt::Key_A, 'a', to_end);
+
+    taken = processor_ms();
+    QTest::qWait(2000);
+    figures[QStringLiteral("idle")] = (processor_ms() - taken) / 2;
+
+    timer.restart();
+    delete window;
+    settle();
+    figures[QStringLiteral("close")] = milliseconds(timer);
+    return figures;
+}
+
 int run_one(const QStringList &args)
 {
     const QString widget = args.value(0);
@@ -247,7 +338,9 @@ int run_one(const QStringList &args)
     const QString save_path = args.value(2);
     const bool search = args.value(3) != u"no-search";
     Figures figures;
-    if (widget == u"velmor")
+    if (widget == u"field" || widget == u"qlineedit")
+        figures = run_field(path, widget == u"qlineedit");
+    else if (widget == u"velmor")
         figures = run_velmor(path, save_path, search);
     else if (widget == u"qtextedit")
         figures = run_stock<QTextEdit>(path, save_path, search);
@@ -442,6 +535,45 @@ int main(int argc, char *argv[])
                         judged ? qPrintable(QString::number(limit, 'f', 2)) : "-", unit,
                         judged ? (met ? "met" : "MISSED") : "", qPrintable(stock(edit_scaled, key, unit, mine)),
                         qPrintable(stock(plain_scaled, key, unit, mine)));
+        }
+    }
+    // A long text pasted into the Find field: at most 2 ms a key, under three times the text
+    // in memory, and while idle no more than the empty field's blinking caret takes (twice
+    // that, for the noise of a shared machine).
+    QMap<QString, double> field_targets{{QStringLiteral("key end"), 2}, {QStringLiteral("memory"), 3}};
+    for (const qsizetype size : {10 * mb, 50 * mb}) {
+        const QString name = QStringLiteral("Find field, %1 MB pasted").arg(size / mb);
+        if (quick && size > 10 * mb)
+            continue;
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        const QString path = folder.filePath(QStringLiteral("pasted.txt"));
+        if (BenchDocuments::write(path, Kind::OneLine, size) < 0)
+            qFatal("cannot write the text to paste");
+        const Figures field = run_median(runs, QStringLiteral("field"), path, {}, false, 0);
+        // The stock line edit is stopped after two minutes.
+        const Figures line_edit =
+            alone ? Figures() : run_median(runs, QStringLiteral("qlineedit"), path, {}, false, 120'000);
+        field_targets[QStringLiteral("idle")] = 2 * field.value(QStringLiteral("idle, empty"));
+        std::printf("\n%s\n%-13s %11s %11s %-7s %14s %8s\n", qPrintable(name), "", "Velmor", "target", "", "QLineEdit",
+                    "ratio");
+        for (const char *figure : {"paste", "key end", "memory", "idle, empty", "idle", "close"}) {
+            const QString key = QString::fromLatin1(figure);
+            const double mine = field.value(key, -1);
+            const double limit = field_targets.value(key, -1);
+            const bool met = limit < 0 || mine <= limit;
+            all_met = all_met && met;
+            const char *unit = key == u"memory" ? "x" : key.startsWith(u"idle") ? "ms/s" : "ms";
+            const QString theirs = alone ? QStringLiteral("-")
+                : line_edit.isEmpty()
+                ? QStringLiteral("> 120 s")
+                : QStringLiteral("%1 %2").arg(line_edit.value(key), 0, 'f', 2).arg(QLatin1String(unit));
+            const QString ratio = line_edit.isEmpty() || mine <= 0
+                ? QStringLiteral("-")
+                : QStringLiteral("%1x").arg(line_edit.value(key) / mine, 0, 'f', 1);
+            std::printf("%-13s %8.2f %-4s %6s %-4s %-5s %14s %8s\n", figure, mine, unit,
+                        limit >= 0 ? qPrintable(QString::number(limit, 'f', 2)) : "-", limit >= 0 ? unit : "",
+                        limit >= 0 ? (met ? "met" : "MISSED") : "", qPrintable(theirs), qPrintable(ratio));
         }
     }
     std::printf("\n%s\n", all_met ? "Every target met." : "Some targets missed.");

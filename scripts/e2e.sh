@@ -2,8 +2,10 @@
 # End-to-end check of the built program under Xvfb and a window manager, driven by real key
 # and mouse events (xdotool): type, save through the real save dialog, check the file's bytes
 # and the window title; open a file and save it unchanged; switch autosave on and check that a
-# focus loss saves but the unsaved-changes question does not; quit through the question. Then
-# what a screen reader gets over AT-SPI: the document's text, caret, character places, typing.
+# focus loss saves but the unsaved-changes question does not; quit through the question; end
+# an editor by SIGTERM and another by taking its display away, their text kept in emergency
+# copies; Replace under a memory limit. Then what a screen reader gets over AT-SPI: the
+# document's text, caret, character places, typing.
 # Installs what it needs, brings the build up to date, prints PASS or FAIL and exits non-zero
 # on failure.
 set -euo pipefail
@@ -15,7 +17,9 @@ VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils dbus-daemon a
 work="$(mktemp -d)"
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # At once: an editor asked to end with unsaved changes would ask first, and keep its text
+    # in an emergency copy once its display is gone.
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,6 +81,17 @@ alive() { kill -0 "$velmor" 2>/dev/null; }
 gone() { ! alive; }
 inode_is_not() { [ "$(stat -c %i "$1")" != "$2" ]; }
 holds() { cmp -s "$1" "$2"; }
+
+# Starts an editor (the command that runs it) and waits until its main window has the focus.
+start_editor() {
+    "$@" >"$work/velmor.log" 2>&1 &
+    velmor=$!
+    pids+=("$velmor")
+    wait_for has_main_window || fail "the editor ($*) never showed"
+    window="$(main_window)"
+    xdotool windowactivate --sync "$window"
+    wait_for active_is "$window" || fail "the editor ($*) never got the focus"
+}
 
 # A click in the middle of the window lands in the text area, after its last line.
 click_text() {
@@ -183,6 +198,83 @@ wait "$velmor" || status=$?
 [ "$status" -eq 0 ] || fail "the editor exited with status $status: $(cat "$work/velmor.log")"
 holds "$notes" "$work/expected" || fail "Non saved the file anyway"
 
+# A signal to end an editor with unsaved changes asks first, as Quitter does; a second one,
+# while the question waits, keeps the text in an emergency copy named on standard error.
+start_editor "$build/velmor"
+click_text
+xdotool type --delay 40 'signal'
+wait_for title_is "Sans titre* - Velmor bêta 2" || fail "typing did not mark the document modified: '$(title)'"
+# What the editor maps, to give the one under a memory limit below room of its own.
+mapped_kib="$(awk '/^VmSize:/ { print $2 }' "/proc/$velmor/status")"
+kill -TERM "$velmor"
+wait_for active_title_is "Enregistrer ?" || fail "SIGTERM did not ask about the unsaved changes"
+kill -TERM "$velmor"
+wait_for gone || fail "a second SIGTERM did not end the editor"
+status=0
+wait "$velmor" || status=$?
+[ "$status" -eq 143 ] || fail "the editor did not end by SIGTERM: status $status"
+copy="$HOME/Sans titre.secours"
+printf 'signal\n' >"$work/expected"
+holds "$copy" "$work/expected" || fail "no emergency copy of the text: $(ls -la "$HOME")"
+grep -qxF "Velmor : le document non enregistré a été écrit dans « $copy »." "$work/velmor.log" \
+    || fail "standard error did not name the emergency copy"
+rm -f "$copy"
+
+# The display going away takes the editor with it, but not the text: a display of its own.
+Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
+lost_display=$!
+pids+=("$lost_display")
+wait_for test -s "$work/display2" || fail "the second Xvfb did not start"
+DISPLAY=":$(head -n 1 "$work/display2")" "$build/velmor" >"$work/velmor.log" 2>&1 &
+velmor=$!
+pids+=("$velmor")
+lost_window() { DISPLAY=":$(head -n 1 "$work/display2")" xdotool search --all --onlyvisible --pid "$velmor" --name '^Velmor$' | head -n 1; }
+has_lost_window() { [ -n "$(lost_window)" ]; }
+lost_title_is() { [ "$(DISPLAY=":$(head -n 1 "$work/display2")" xdotool getwindowname "$1")" = "$2" ]; }
+wait_for has_lost_window || fail "the editor on the second display never showed"
+lost="$(lost_window)"
+DISPLAY=":$(head -n 1 "$work/display2")" xdotool windowfocus --sync "$lost"
+DISPLAY=":$(head -n 1 "$work/display2")" xdotool type --delay 40 'perdu'
+wait_for lost_title_is "$lost" "Sans titre* - Velmor bêta 2" || fail "typing on the second display did nothing"
+kill "$lost_display"
+wait_for gone || fail "the editor outlived its display"
+printf 'perdu\n' >"$work/expected"
+holds "$copy" "$work/expected" || fail "the lost display took the text: $(cat "$work/velmor.log")"
+rm -f "$copy"
+
+# Replace in an editor under a memory limit: 64 MB of whole lines open (Open takes up to 8 times
+# that), but each "a" made 300 letters would take more than a gigabyte. The error box says so
+# and the text stays as it was.
+big="$work/gros.txt"
+# (yes ends by SIGPIPE once head has its bytes: not part of a pipeline's status.)
+head -c $((15 * 4473924)) < <(yes 'abcd efgh ijkl') >"$big"
+cp "$big" "$work/expected"
+start_editor prlimit --as=$(((mapped_kib + 900 * 1024) * 1024)) "$build/velmor"
+xdotool key ctrl+o
+answer_file_dialog "$big"
+wait_for title_is "gros.txt - Velmor bêta 2" || fail "the big file did not open under the limit: '$(title)'"
+xdotool key ctrl+f
+wait_for active_title_is "Trouver / Remplacer" || fail "Ctrl+F did not open the Find window"
+xdotool key Tab
+xdotool type --delay 20 'a'
+xdotool key Tab
+xdotool type --delay 5 "$(printf 'x%.0s' $(seq 300))"
+xdotool key Tab Tab space
+wait_for active_title_is "Erreur" || fail "Replace under the memory limit showed no error box"
+xdotool key Return
+wait_for active_title_is "Trouver / Remplacer" || fail "the error box did not go away"
+alive || fail "the editor ended under the memory limit: $(cat "$work/velmor.log")"
+title_is "gros.txt - Velmor bêta 2" || fail "the refused Replace changed the document: '$(title)'"
+xdotool key alt+F4
+wait_for active_is "$window" || fail "the Find window did not close"
+inode="$(stat -c %i "$big")"
+xdotool key ctrl+s
+wait_for inode_is_not "$big" "$inode" || fail "the document did not save after the refused Replace"
+holds "$big" "$work/expected" || fail "the saved text is not the text from before the refused Replace"
+kill "$velmor"
+wait_for gone || fail "the editor under a memory limit did not end"
+rm -f "$big"
+
 # What a screen reader gets, over the AT-SPI bus of a session of its own, from a new editor
 # with a file open in it.
 read_file="$work/lu.txt"
@@ -245,4 +337,4 @@ xdotool key Escape
 wait_for active_is "$window" || fail "the open dialog did not go away"
 [ ! -e "$XDG_CONFIG_HOME/QtProject.conf" ] || fail "the file dialogs wrote their history to QtProject.conf"
 
-echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, a screen reader read the document, its caret and lines, and heard typing, undo, redo and a deletion, and a launched editor matched its launcher entry and kept Qt's own dialogs under GTK's theme"
+echo "e2e PASS: typed, saved through the dialog, Open then Save kept the bytes, autosave saved on a focus loss but not over the question, quit through the question, SIGTERM asked and a second one kept the text in an emergency copy, a lost display kept it too, Replace under a memory limit showed the error box and kept the text, a screen reader read the document, its caret and lines, and heard typing, undo, redo and a deletion, and a launched editor matched its launcher entry and kept Qt's own dialogs under GTK's theme"

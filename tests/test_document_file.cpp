@@ -1,6 +1,10 @@
 #include "document/file/document_file.h"
+#include "document/file/emergency_copy.h"
 #include "document/file/file_reader.h"
 #include "support/code_points.h"
+#include "support/limited_child.h"
+#include "system/memory_room.h"
+#include "system/process_signals.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +155,10 @@ private Q_SLOTS:
     void the_new_name_is_synced_with_its_folder_data();
     void the_new_name_is_synced_with_its_folder();
     void the_new_file_is_whole_before_its_text_is_synced();
+    void stops_reading_an_endless_file_at_the_limit();
+    void a_file_size_limit_fails_the_save_with_its_own_error();
+    void keeps_unsaved_text_in_an_emergency_copy_data();
+    void keeps_unsaved_text_in_an_emergency_copy();
 };
 
 void TestDocumentFile::writes_then_reads_back_data()
@@ -433,7 +441,7 @@ void TestDocumentFile::refuses_a_file_too_big_before_reading_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("reason_start");
 
-    const qint64 memory_limit = FileReader::available_memory() / FileReader::memory_per_byte;
+    const qint64 memory_limit = MemoryRoom::available() / FileReader::memory_per_byte;
     const QString for_memory = u"il est trop volumineux pour la mémoire de cet ordinateur : "_s;
     QTest::newRow("a terabyte") << (qint64(1) << 40) << for_memory;
     const qint64 past_document = DocumentFile::largest_size + 1;
@@ -580,6 +588,101 @@ void TestDocumentFile::the_new_file_is_whole_before_its_text_is_synced()
     QVERIFY(!synced_files.isEmpty());
     QCOMPARE(synced_files.first(), before);
 #endif
+}
+
+// /proc/self/pagemap says it holds nothing and never ends: it is read as far as the limit and
+// not one piece further.
+void TestDocumentFile::stops_reading_an_endless_file_at_the_limit()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Needs /proc.");
+#else
+    const auto bytes_read = [] {
+        QFile io(u"/proc/self/io"_s);
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return qint64(-1);
+    };
+    const qint64 limit = 3 * 1024 * 1024;
+    const qint64 before = bytes_read();
+    const FileBytes read = FileReader::read(u"/proc/self/pagemap"_s, {limit, qint64(1) << 40});
+    const qint64 taken = bytes_read() - before;
+    QVERIFY(!read.ok);
+    QVERIFY2(read.reason.startsWith(u"il est trop volumineux (4 Mo)"_s), qPrintable(read.reason));
+    // A page past the limit at most, and what reading /proc/self/io itself counts.
+    QVERIFY2(before >= 0 && taken <= limit + 8192,
+             qPrintable(u"%1 bytes read for a limit of %2"_s.arg(taken).arg(limit)));
+#endif
+}
+
+// Under a file-size limit (ulimit -f) the system stops a process that writes past it with
+// SIGXFSZ; the editor ignores that signal, so the save fails with its own error, the
+// temporary file goes and the old file stays.
+void TestDocumentFile::a_file_size_limit_fails_the_save_with_its_own_error()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"note.txt"_s);
+    QVERIFY(put_bytes(path, "ancien\n"_ba));
+    const QString failure = LimitedChild::run([&path]() -> QString {
+        const ProcessSignals signals;
+        const struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return u"setrlimit failed"_s;
+        const WriteResult written = DocumentFile::write(path, QByteArray(1024 * 1024, 'a'), LineEnding::Lf);
+        if (written.ok)
+            return u"the save went past the limit"_s;
+        return written.error;
+    });
+    QCOMPARE(failure, u"Impossible d'enregistrer le fichier « %1 » : Fichier trop gros"_s.arg(path));
+    QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
+    QCOMPARE(bytes_on_disk(path), "ancien\n"_ba);
+}
+
+void TestDocumentFile::keeps_unsaved_text_in_an_emergency_copy_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("already_there");
+    QTest::addColumn<QString>("copy");
+
+    QTest::newRow("beside its file") << u"dossier/notes.txt"_s << QStringList() << u"dossier/notes.txt.secours"_s;
+    QTest::newRow("never over another file")
+        << u"dossier/notes.txt"_s << QStringList{u"dossier/notes.txt.secours"_s, u"dossier/notes.txt.secours-2"_s}
+        << u"dossier/notes.txt.secours-3"_s;
+    QTest::newRow("its folder gone: in the home folder")
+        << u"parti/notes.txt"_s << QStringList() << u"maison/notes.txt.secours"_s;
+    QTest::newRow("untitled: in the home folder") << QString() << QStringList() << u"maison/Sans titre.secours"_s;
+}
+
+void TestDocumentFile::keeps_unsaved_text_in_an_emergency_copy()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, already_there);
+    QFETCH(QString, copy);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(u"dossier"_s));
+    QVERIFY(QDir(dir.path()).mkpath(u"maison"_s));
+    for (const QString &name : already_there)
+        QVERIFY(put_bytes(dir.filePath(name), "autre\n"_ba));
+
+    const QByteArray text = "non enregistré\nété"_ba;
+    const EmergencyCopy::Result result = EmergencyCopy::write(
+        text, file.isEmpty() ? std::nullopt : std::optional(dir.filePath(file)), dir.filePath(u"maison"_s));
+    QCOMPARE(result.path, dir.filePath(copy));
+    QCOMPARE(bytes_on_disk(result.path), TextFileFormat::encode(text + "\n", TextFileFormat::native_line_ending()));
+    QCOMPARE(QFile::permissions(result.path),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    for (const QString &name : already_there)
+        QCOMPARE(bytes_on_disk(dir.filePath(name)), "autre\n"_ba);
+    QCOMPARE(EmergencyCopy::report(result),
+             u"Velmor : le document non enregistré a été écrit dans « %1 »."_s.arg(result.path));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void the_surrounding_text_counts_utf16_units();
     void moving_dropped_text_is_one_step();
     void the_cursor_follows_edits_made_by_commands();
+    void a_refused_edit_changes_nothing_data();
+    void a_refused_edit_changes_nothing();
 };
 
 void TestEditController::moves_go_from_cluster_to_cluster_data()
@@ -385,6 +387,48 @@ void TestEditController::the_cursor_follows_edits_made_by_commands()
     editing.edits.command_remove(0, editing.document.size());
     QCOMPARE(editing.edits.cursor(), qsizetype(0));
     QCOMPARE(editing.edits.anchor(), qsizetype(0));
+}
+
+void TestEditController::a_refused_edit_changes_nothing_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"paste", "drop", "move by dropping", "copy", "cut"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// With no memory to spare, what needs much of it is refused and the document, the cursor, the
+// selection and the clipboard's text stay as they were; the document says why, once.
+void TestEditController::a_refused_edit_changes_nothing()
+{
+    QFETCH(QString, action);
+    const QString big = QStringLiteral("mot ").repeated(1 << 19);
+    Editing editing(big);
+    editing.put(10, big.size() - 10);
+    editing.document.set_available_memory([] { return qint64(0); });
+    QSignalSpy refused(&editing.document, &TextDocument::refused);
+    QSignalSpy moved(&editing.edits, &EditController::cursor_moved);
+    const qsizetype cursor = editing.edits.cursor();
+    const qsizetype anchor = editing.edits.anchor();
+    const size_t steps = editing.document.history().undo_depth();
+
+    if (action == u"paste") {
+        editing.edits.insert_text(big);
+    } else if (action == u"drop") {
+        QVERIFY(!editing.edits.drop(0, big, false));
+    } else if (action == u"move by dropping") {
+        QVERIFY(!editing.edits.drop(editing.document.size(), editing.edits.selected_text(), true));
+    } else if (action == u"copy") {
+        QCOMPARE(editing.edits.copy(), std::nullopt);
+    } else {
+        QCOMPARE(editing.edits.cut(), std::nullopt);
+    }
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.first().first().toString().contains(u"mémoire"));
+    QCOMPARE(editing.text(), big);
+    QCOMPARE(editing.edits.cursor(), cursor);
+    QCOMPARE(editing.edits.anchor(), anchor);
+    QCOMPARE(moved.size(), 0);
+    QCOMPARE(editing.document.history().undo_depth(), steps);
 }
 
 QTEST_GUILESS_MAIN(TestEditController)

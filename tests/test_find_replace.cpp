@@ -2,10 +2,10 @@
 #include "search/find_replace_dialog.h"
 #include "support/scripted_dialogs.h"
 #include "support/text_area_probe.h"
+#include "ui/entry_field.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +63,7 @@ private Q_SLOTS:
     void replace_with_empty_search_changes_nothing();
     void fields_take_pasted_texts_of_any_length_data();
     void fields_take_pasted_texts_of_any_length();
+    void a_long_text_in_a_field_is_held_as_the_document_holds_its_own();
     void replace_button_keeps_window_open();
     void ctrl_f_opens_a_new_window_and_types_nothing();
     void marks_outlive_the_window_and_follow_the_theme();
@@ -154,7 +155,7 @@ void TestFindReplace::find_marks_every_occurrence()
     QFETCH(QString, marked);
 
     start_with(content);
-    dialog->find_entry->setText(pattern);
+    dialog->find_entry->set_text(pattern);
     dialog->do_find();
     QCOMPARE(spans(*editor->text, u"found"_s), marked);
     QCOMPARE(TextAreaProbe::full_text(*editor->text), content + u'\n');
@@ -176,10 +177,10 @@ void TestFindReplace::find_again_clears_earlier_marks()
     QFETCH(QString, marked);
 
     start_with(u"a b a\nb a"_s);
-    dialog->find_entry->setText(u"a"_s);
+    dialog->find_entry->set_text(u"a"_s);
     dialog->do_find();
     QCOMPARE(spans(*editor->text, u"found"_s), u"[0,1) [4,5) [8,9)"_s);
-    dialog->find_entry->setText(second);
+    dialog->find_entry->set_text(second);
     dialog->do_find();
     QCOMPARE(spans(*editor->text, u"found"_s), marked);
 }
@@ -190,7 +191,7 @@ void TestFindReplace::find_leaves_cursor_selection_and_state()
     editor->text->set_cursor(2, 5);
     const size_t depth = TextAreaProbe::history(*editor->text).undo_depth();
 
-    dialog->find_entry->setText(u"bc"_s);
+    dialog->find_entry->set_text(u"bc"_s);
     dialog->do_find();
     QCoreApplication::processEvents();
 
@@ -227,8 +228,8 @@ void TestFindReplace::replace_gives_text()
 
     start_with(content);
     editor->text->set_insert(TextPos{1, 0});
-    dialog->find_entry->setText(find);
-    dialog->replace_entry->setText(replacement);
+    dialog->find_entry->set_text(find);
+    dialog->replace_entry->set_text(replacement);
     dialog->do_replace();
 
     QCOMPARE(TextAreaProbe::full_text(*editor->text), result + u'\n');
@@ -271,6 +272,38 @@ void TestFindReplace::fields_take_pasted_texts_of_any_length()
     QCOMPARE(TextAreaProbe::content(*editor->text), result);
 }
 
+// Pasted from a whole document, a search text is held once and laid out only where it shows,
+// as the document's own text is: a line edit lays the whole of it out at every key and every
+// blink of its caret. It still behaves as an entry: Tab goes to the next field, Return types
+// nothing.
+void TestFindReplace::a_long_text_in_a_field_is_held_as_the_document_holds_its_own()
+{
+    start_with(u"court"_s);
+    QString pasted;
+    for (int i = 0; pasted.size() < 4'000'000; ++i)
+        pasted += u"mot%1 "_s.arg(i);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QApplication::clipboard()->setText(pasted);
+    dialog->find_entry->setFocus();
+    QTest::keyClick(dialog->find_entry, Qt::Key_V, Qt::ControlModifier);
+    auto *field = qobject_cast<TextArea *>(dialog->find_entry);
+    QVERIFY2(field, "the Find field is not laid out as the document is");
+    QCOMPARE(field->document().size(), pasted.size());
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Z);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(dialog->find_entry->text(), pasted + u'z');
+    const auto pieces = TextAreaProbe::pieces(*field, 0);
+    QVERIFY2(pieces.size() > 100, qPrintable(u"%1 pieces"_s.arg(pieces.size())));
+    QVERIFY(TextAreaProbe::layout(*field, 0, pieces.back().first).text().size() < 10'000);
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(dialog->replace_entry->hasFocus());
+    QTest::keyClick(dialog->replace_entry, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(dialog->find_entry->hasFocus());
+}
+
 void TestFindReplace::replace_rewrites_whole_text_data()
 {
     QTest::addColumn<QString>("find");
@@ -295,8 +328,8 @@ void TestFindReplace::replace_rewrites_whole_text()
     editor->text->tag_add(u"found"_s, TextPos{2, 0}, TextPos{2, 4});
     const size_t depth = TextAreaProbe::history(*editor->text).undo_depth();
 
-    dialog->find_entry->setText(find);
-    dialog->replace_entry->setText(u"0"_s);
+    dialog->find_entry->set_text(find);
+    dialog->replace_entry->set_text(u"0"_s);
     dialog->do_replace();
 
     QCOMPARE(TextAreaProbe::full_text(*editor->text), result + u'\n');
@@ -324,8 +357,8 @@ void TestFindReplace::replace_with_empty_search_changes_nothing()
     editor->text->tag_add(u"bold"_s, TextPos{1, 0}, TextPos{1, 3});
     const size_t depth = TextAreaProbe::history(*editor->text).undo_depth();
 
-    dialog->find_entry->setText(QString());
-    dialog->replace_entry->setText(u"x"_s);
+    dialog->find_entry->set_text(QString());
+    dialog->replace_entry->set_text(u"x"_s);
     dialog->do_replace();
     QCoreApplication::processEvents();
 
@@ -379,7 +412,7 @@ void TestFindReplace::ctrl_f_opens_a_new_window_and_types_nothing()
 void TestFindReplace::marks_outlive_the_window_and_follow_the_theme()
 {
     start_with(QStringLiteral("le chat le chien"));
-    dialog->find_entry->setText(QStringLiteral("le"));
+    dialog->find_entry->set_text(QStringLiteral("le"));
     dialog->do_find();
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -105,7 +105,8 @@ void FileCommands::open_path(const QString &path)
         editor.dialogs().show_error(&editor, error_title, read.error);
         return;
     }
-    editor.text->replace_all(std::move(read.text));
+    if (!editor.text->replace_all(std::move(read.text)))
+        return;
     editor.current_file = path;
     known = KnownFile{path, read.stamp};
     declare_unmodified();

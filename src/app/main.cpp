@@ -1,3 +1,4 @@
+#include "app/termination_guard.h"
 #include "app/text_editor.h"
 #include "ui/qt_french.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
 
     auto *editor = new TextEditor;
     QObject::connect(editor, &QObject::destroyed, &app, &QCoreApplication::quit);
+    // Neither a signal to end, a lost display nor the session's end takes unsaved text away.
+    const TerminationGuard guard(*editor);
     editor->show();
     return QApplication::exec();
 }

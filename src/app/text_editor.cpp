@@ -153,6 +153,20 @@ void TextEditor::_create_text_widget()
     text->bind(TextArea::Event::Modified, [this] { _on_modified(); });
     text->bind(TextArea::Event::KeyRelease, [this] { update_status(); });
     text->bind(TextArea::Event::ButtonRelease, [this] { update_status(); });
+    // A refused edit is told once the command that met it has returned; more refusals while
+    // the box waits say the same.
+    connect(text, &TextArea::edit_refused, this, [this](const QString &message) {
+        if (refusal_waiting)
+            return;
+        refusal_waiting = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                dialogs().show_error(this, QStringLiteral("Erreur"), message);
+                refusal_waiting = false;
+            },
+            Qt::QueuedConnection);
+    });
     // One document at a time: the first file dropped opens; addresses of anything else do nothing.
     connect(text, &TextArea::files_dropped, this, [this](const QList<QUrl> &urls) {
         const auto file = std::find_if(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });

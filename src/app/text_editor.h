@@ -99,10 +99,13 @@ private:
     void _autosave_on_focusout();
 
     friend struct TextEditorProbe;
+    // Asks about unsaved changes when the desktop session ends.
+    friend class TerminationGuard;
 
     std::unique_ptr<Dialogs> dialog_seam;
     std::unique_ptr<AppStyle> style;
     std::unique_ptr<FileCommands> files;
     std::unique_ptr<Formatter> formatter;
     QVBoxLayout *areas = nullptr;
+    bool refusal_waiting = false;
 };

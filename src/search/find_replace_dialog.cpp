@@ -4,37 +4,15 @@
 #include "document/view/text_area.h"
 #include "search/text_replace.h"
 #include "ui/accessibility.h"
+#include "ui/entry_field.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
-
-#include <limits>
 
 namespace {
 
 constexpr int entry_chars = 30;
-constexpr int line_edit_inner_margin = 2; // QLineEdit's own room on each side of its text
-
-// A fixed width for `chars` average characters, plus whatever the style puts round the text.
-void fit_width(QLineEdit *entry, int chars)
-{
-    QStyleOptionFrame option;
-    option.initFrom(entry);
-    option.lineWidth =
-        entry->hasFrame() ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, entry) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    const QMargins around = entry->textMargins() + entry->contentsMargins();
-    const int inner =
-        entry->fontMetrics().averageCharWidth() * chars + around.left() + around.right() + 2 * line_edit_inner_margin;
-    const QSize outer =
-        entry->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, entry->sizeHint().height()), entry);
-    entry->setFixedWidth(outer.width());
-}
 
 QPushButton *plain_button(const QString &label, QWidget *parent)
 {
@@ -56,13 +34,14 @@ FindReplaceDialog::FindReplaceDialog(TextArea &text_area, QWidget *parent)
     // The window itself takes the focus on opening, so that neither field starts out active.
     setFocusPolicy(Qt::StrongFocus);
 
-    find_entry = new QLineEdit(this);
-    replace_entry = new QLineEdit(this);
     // Any length: a search text cut short would replace text that never matched it.
-    for (QLineEdit *entry : {find_entry, replace_entry})
-        entry->setMaxLength(std::numeric_limits<int>::max());
-    fit_width(find_entry, entry_chars);
-    fit_width(replace_entry, entry_chars);
+    find_entry = new EntryField(this);
+    replace_entry = new EntryField(this);
+    for (EntryField *entry : {find_entry, replace_entry}) {
+        entry->fit_width(entry_chars);
+        // A field refused a paste for want of memory: the window says so as for the document.
+        connect(entry, &TextArea::edit_refused, &text, &TextArea::edit_refused);
+    }
     QPushButton *find_button = plain_button(QStringLiteral("Trouver"), this);
     QPushButton *replace_button = plain_button(QStringLiteral("Remplacer"), this);
     // The fields are named after the labels beside them.
@@ -108,10 +87,15 @@ void FindReplaceDialog::do_replace()
     if (find.isEmpty())
         return;
     // Rewritten whole even when nothing matched: the tags go and the change is two undo steps.
-    // The closing line end stays where it is.
+    // The closing line end stays where it is. The new text is measured before it is made, so
+    // that a result too big for the document or the memory is refused with the text as it was.
     const QByteArray find_bytes = Utf8::from_utf16(find);
     const QByteArray replacement_bytes = Utf8::from_utf16(replacement);
-    text.rewrite([&find_bytes, &replacement_bytes](QByteArrayView content) {
-        return TextReplace::replace_all(content, find_bytes, replacement_bytes);
+    const std::optional<TextReplace::Outcome> outcome =
+        TextReplace::measure(text.document().view(), find_bytes, replacement_bytes);
+    const auto planned = outcome ? std::optional(TextDocument::Outcome{outcome->size, outcome->line_ends})
+                                 : std::optional<TextDocument::Outcome>();
+    text.rewrite(planned, [&](QByteArrayView content) {
+        return TextReplace::build(content, find_bytes, replacement_bytes, *outcome);
     });
 }

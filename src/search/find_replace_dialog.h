@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLineEdit;
+class EntryField;
 class QShowEvent;
 class TextArea;
 
@@ -17,8 +17,8 @@ public:
     void do_find();
     void do_replace();
 
-    QLineEdit *find_entry = nullptr;
-    QLineEdit *replace_entry = nullptr;
+    EntryField *find_entry = nullptr;
+    EntryField *replace_entry = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

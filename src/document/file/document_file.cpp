@@ -2,9 +2,9 @@
 
 #include "document/file/file_reader.h"
 #include "document/file/safe_save.h"
-#include "document/model/utf8.h"
+#include "system/memory_room.h"
 
-#include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -27,39 +27,35 @@ WriteResult write_failure(const QString &path, const QString &reason)
 
 ReadResult DocumentFile::read(const QString &path)
 {
-    FileBytes file = FileReader::read(path, {largest_size, FileReader::available_memory()});
-    if (!file.ok)
-        return read_failure(path, file.reason);
+    // The reader holds a file to the memory it may take; should the system still refuse some,
+    // the file is refused whole like any other.
+    try {
+        FileBytes file = FileReader::read(path, {largest_size, MemoryRoom::available()});
+        if (!file.ok)
+            return read_failure(path, file.reason);
 
-    DecodeResult decoded = TextFileFormat::decode(std::move(file.bytes));
-    if (!decoded.ok)
-        return read_failure(path, decoded.error);
+        DecodeResult decoded = TextFileFormat::decode(std::move(file.bytes));
+        if (!decoded.ok)
+            return read_failure(path, decoded.error);
 
-    ReadResult result;
-    result.ok = true;
-    result.text = std::move(decoded.text);
-    if (result.text.endsWith('\n'))
-        result.text.chop(1);
-    result.stamp = file.stamp;
-    return result;
+        ReadResult result;
+        result.ok = true;
+        result.text = std::move(decoded.text);
+        if (result.text.endsWith('\n'))
+            result.text.chop(1);
+        result.stamp = file.stamp;
+        return result;
+    } catch (const std::bad_alloc &) {
+        return read_failure(path, QStringLiteral("la mémoire manque pour le lire"));
+    }
 }
 
 WriteResult DocumentFile::write(const QString &path, QByteArrayView text, LineEnding ending)
 {
     SafeSave file(path, TextFileFormat::encoded_size(text, ending) + TextFileFormat::encoded_size("\n", ending));
-    bool written = file.open();
-    // Encoded and written a piece at a time: a big text never needs a second whole copy.
-    // A piece ends at the start of a character.
-    constexpr qsizetype piece = 1 << 20;
-    for (qsizetype at = 0; written && at < text.size();) {
-        qsizetype end = std::min(text.size(), at + piece);
-        while (end < text.size() && end > at + 1 && Utf8::is_continuation(text[end]))
-            --end;
-        written = file.write(TextFileFormat::encode(text.sliced(at, end - at), ending));
-        at = end;
-    }
-    // The closing line end.
-    written = written && file.write(TextFileFormat::encode("\n", ending)) && file.commit();
+    const bool written = file.open()
+        && TextFileFormat::encode_in_pieces(text, ending, [&file](QByteArrayView bytes) { return file.write(bytes); })
+        && file.commit();
     if (!written)
         return write_failure(path, file.error());
 

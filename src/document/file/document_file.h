@@ -2,11 +2,11 @@
 
 #include "document/file/file_stamp.h"
 #include "document/file/text_file_format.h"
+#include "document/model/text_document.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <limits>
 
 struct ReadResult {
     bool ok = false;
@@ -29,8 +29,7 @@ struct WriteResult {
 // keeps its bytes (but for the line ends, written the platform's way).
 class DocumentFile {
 public:
-    // The most a document holds: its lines and columns are counted in `int`.
-    static constexpr qint64 largest_size = std::numeric_limits<int>::max() - 1;
+    static constexpr qint64 largest_size = TextDocument::largest_size;
 
     static ReadResult read(const QString &path);
     // The document `text` (UTF-8, line ends as '\n') and its closing line end, replacing the

@@ -2,22 +2,18 @@
 
 #include "document/file/system_error.h"
 #include "document/model/big_buffer.h"
+#include "system/memory_room.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
-#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 mebibyte = 1024 * 1024;
 
 FileBytes refusal(const QString &reason)
 {
@@ -31,23 +27,18 @@ FileBytes system_refusal(int code)
     return refusal(SystemError::text(code));
 }
 
-QString mebibytes(qint64 bytes)
-{
-    return QLocale(QLocale::French, QLocale::France).toString((bytes + mebibyte - 1) / mebibyte);
-}
-
 // Why a file of `size` bytes cannot be opened, or an empty text when it can.
 QString too_big(qint64 size, const FileReader::Limits &limits)
 {
     if (size > limits.available_memory / FileReader::memory_per_byte)
         return QStringLiteral("il est trop volumineux pour la mémoire de cet ordinateur : il fait %1 Mo, "
                               "l'ouvrir demande jusqu'à %2 fois sa taille, et %3 Mo sont disponibles")
-            .arg(mebibytes(size))
+            .arg(MemoryRoom::mebibytes(size))
             .arg(FileReader::memory_per_byte)
-            .arg(mebibytes(limits.available_memory));
+            .arg(MemoryRoom::mebibytes(limits.available_memory));
     if (size > limits.largest_size)
         return QStringLiteral("il est trop volumineux (%1 Mo) : Velmor ouvre des fichiers de %2 Mo au plus")
-            .arg(mebibytes(size), mebibytes(limits.largest_size));
+            .arg(MemoryRoom::mebibytes(size), MemoryRoom::mebibytes(limits.largest_size));
     return {};
 }
 
@@ -67,46 +58,6 @@ public:
 private:
     int fd;
 };
-
-// A line of /proc/meminfo or of a control group's file, as a number of bytes.
-std::optional<qint64> number_in(const QString &path, const QByteArray &key = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (!line.startsWith(key))
-            continue;
-        const QList<QByteArray> words = line.mid(key.size()).simplified().split(' ');
-        bool ok = false;
-        const qint64 value = words.value(0).toLongLong(&ok);
-        if (!ok)
-            return std::nullopt;
-        return words.value(1) == "kB" ? value * 1024 : value;
-    }
-    return std::nullopt;
-}
-
-// What the process's control group (version 2) still allows, when it sets a limit.
-std::optional<qint64> control_group_room()
-{
-    QFile membership(QStringLiteral("/proc/self/cgroup"));
-    if (!membership.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    while (!membership.atEnd()) {
-        const QByteArray line = membership.readLine().trimmed();
-        if (!line.startsWith("0::"))
-            continue;
-        const QString group = QStringLiteral("/sys/fs/cgroup") + QString::fromUtf8(line.mid(3));
-        const std::optional<qint64> limit = number_in(group + QStringLiteral("/memory.max"));
-        const std::optional<qint64> used = number_in(group + QStringLiteral("/memory.current"));
-        if (!limit || !used)
-            return std::nullopt; // no limit ("max"), or no memory controller
-        return std::max<qint64>(0, *limit - *used);
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -134,17 +85,25 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
 
     FileBytes result;
     result.stamp = FileStamp::from(info);
-    // The size can change while the file is read; files of the system report none at all.
-    // Whatever comes in is held to the same limits.
-    // One byte more than the size, so that the end shows without growing the buffer.
+    // The size can change while the file is read, and files of the system report none at all
+    // (/proc/self/pagemap reports none and never ends): whatever comes in is held to the same
+    // limits, and reading stops as soon as they are passed. The buffer never grows past them
+    // either, but for the rest of a page: some files of the system (pagemap) are read only by
+    // whole entries. One byte more than the size, so that the end shows without growing the
+    // buffer.
+    const qint64 most = std::min(limits.largest_size, limits.available_memory / memory_per_byte);
+    const qint64 most_held = (most + 1 + 4095) / 4096 * 4096;
     QByteArray &bytes = result.bytes;
-    bytes = BigBuffer::allocate(size > 0 ? size + 1 : 64 * 1024);
+    bytes = BigBuffer::allocate(size > 0 ? size + 1 : std::min<qint64>(64 * 1024, most_held));
     qint64 filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (const QString reason = too_big(filled + 1, limits); !reason.isEmpty())
-                return refusal(reason);
-            bytes.resize(filled * 2);
+            if (filled > most)
+                return refusal(too_big(filled, limits));
+            // Exactly as much: a growing byte array would round its room up to a power of two.
+            const qint64 grown = std::min(filled * 2, most_held);
+            bytes.reserve(grown);
+            bytes.resize(grown);
         }
         const ssize_t got = ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
@@ -155,20 +114,9 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
             break;
         filled += got;
     }
+    if (filled > most)
+        return refusal(too_big(filled, limits));
     bytes.truncate(filled);
     result.ok = true;
     return result;
-}
-
-qint64 FileReader::available_memory()
-{
-    std::optional<qint64> available = number_in(QStringLiteral("/proc/meminfo"), "MemAvailable:");
-    if (!available) {
-        const long pages = ::sysconf(_SC_PHYS_PAGES);
-        const long page_size = ::sysconf(_SC_PAGESIZE);
-        available = pages > 0 && page_size > 0 ? qint64(pages) * page_size : std::numeric_limits<qint64>::max();
-    }
-    if (const std::optional<qint64> room = control_group_room())
-        available = std::min(*available, *room);
-    return *available;
 }

@@ -32,8 +32,4 @@ public:
     };
 
     static FileBytes read(const QString &path, const Limits &limits);
-    // What the system can still give this process: the smaller of the memory the kernel
-    // reports available and what the process's control group leaves; the physical memory
-    // where neither is known.
-    static qint64 available_memory();
 };

@@ -215,6 +215,21 @@ QByteArray TextFileFormat::encode(QByteArrayView text, LineEnding ending)
     return bytes;
 }
 
+bool TextFileFormat::encode_in_pieces(QByteArrayView text, LineEnding ending,
+                                      const std::function<bool(QByteArrayView)> &put)
+{
+    constexpr qsizetype piece = 1 << 20;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + piece);
+        while (end < text.size() && end > at + 1 && Utf8::is_continuation(text[end]))
+            --end;
+        if (!put(encode(text.sliced(at, end - at), ending)))
+            return false;
+        at = end;
+    }
+    return put(encode("\n", ending));
+}
+
 qint64 TextFileFormat::encoded_size(QByteArrayView text, LineEnding ending)
 {
     // A lone surrogate's three bytes become three bytes too.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 enum class LineEnding { Lf, CrLf };
 
@@ -22,6 +23,11 @@ public:
     // Document text (line ends as '\n') -> file bytes, each '\n' written as `ending`. A lone
     // surrogate, which the document can hold but UTF-8 cannot, is written as U+FFFD.
     static QByteArray encode(QByteArrayView text, LineEnding ending);
+    // A whole document (its text, then its closing line end) as file bytes, given to `put` a
+    // piece at a time, each ending at the start of a character: a big text never needs a
+    // second whole copy. Stops at the first piece `put` refuses, and says whether all went.
+    static bool encode_in_pieces(QByteArrayView text, LineEnding ending,
+                                 const std::function<bool(QByteArrayView)> &put);
     // The size of encode(text, ending), without encoding it.
     static qint64 encoded_size(QByteArrayView text, LineEnding ending);
     // CrLf on Windows, Lf elsewhere.

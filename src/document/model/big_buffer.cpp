@@ -9,7 +9,7 @@
 
 QByteArray BigBuffer::allocate(qsizetype size)
 {
-    QByteArray bytes(size + size / 32 + (64 << 10), Qt::Uninitialized);
+    QByteArray bytes(capacity_for(size), Qt::Uninitialized);
     bytes.truncate(size);
 #if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;

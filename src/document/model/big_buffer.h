@@ -10,4 +10,6 @@ class BigBuffer {
 public:
     // `size` bytes, not yet written.
     static QByteArray allocate(qsizetype size);
+    // The memory such a block takes, its room to spare included.
+    static qsizetype capacity_for(qsizetype size) { return size + size / 32 + (64 << 10); }
 };

@@ -1,25 +1,17 @@
 #include "document/model/edit_history.h"
 
-#include <QtGlobal>
-#include <algorithm>
+#include "system/memory_room.h"
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <algorithm>
 
 qsizetype EditHistory::default_budget()
 {
-    // An eighth of the machine's memory, between 256 MiB and 4 GiB: enough to undo a Replace
-    // of a very big document, never enough to push the editor out of memory on its own.
+    // An eighth of the memory the process may use, between 256 MiB and 4 GiB: enough to undo
+    // a Replace of a very big document, never enough to push the editor out of memory on its
+    // own. Under a tight limit, never more than a quarter of it.
     constexpr qsizetype mib = qsizetype(1) << 20;
-    qsizetype physical = 4096 * mib;
-#ifdef Q_OS_UNIX
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages > 0 && page_size > 0)
-        physical = static_cast<qsizetype>(pages) * page_size;
-#endif
-    return std::clamp(physical / 8, 256 * mib, 4096 * mib);
+    const qint64 limit = MemoryRoom::limit();
+    return std::clamp<qint64>(limit / 8, std::min<qint64>(256 * mib, limit / 4), 4096 * mib);
 }
 
 EditHistory::EditHistory(qsizetype bytes_budget) : budget(bytes_budget) {}
@@ -30,6 +22,14 @@ qsizetype EditHistory::bytes_of(const Step &step)
     for (const TextEdit &edit : step)
         total += edit.text.size();
     return total;
+}
+
+qsizetype EditHistory::size_change(const Step &step)
+{
+    qsizetype change = 0;
+    for (const TextEdit &edit : step)
+        change += edit.kind == TextEdit::Kind::Insert ? edit.length : -edit.length;
+    return change;
 }
 
 bool EditHistory::extends(const TextEdit &last, const TextEdit &edit) const

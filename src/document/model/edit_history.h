@@ -36,6 +36,12 @@ public:
     // The next edit starts a new step, whatever its grouping.
     void close_step() { step_open = false; }
 
+    // The step that undo() or redo() would give, left where it is.
+    const Step *to_undo() const { return applied > 0 ? &steps[applied - 1] : nullptr; }
+    const Step *to_redo() const { return applied < steps.size() ? &steps[applied] : nullptr; }
+    // By how much applying `step` changes the size of the text.
+    static qsizetype size_change(const Step &step);
+
     // The step to take back (its edits to be reversed from last to first), or null. Each of
     // its insertions is then given the bytes it takes out of the document (`keep_undone`).
     Step *undo();

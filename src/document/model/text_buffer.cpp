@@ -1,5 +1,7 @@
 #include "document/model/text_buffer.h"
 
+#include "system/memory_room.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -60,24 +62,40 @@ void TextBuffer::move_gap(qsizetype pos) const
     }
 }
 
+qsizetype TextBuffer::room_for(qsizetype removed, qsizetype added) const
+{
+    const qsizetype gap = gap_end - gap_start + removed;
+    return gap >= added ? buffer.size()
+                        : buffer.size() - gap + added + std::max<qsizetype>(4096, (size() - removed) / 64);
+}
+
+qsizetype TextBuffer::growth(qsizetype removed, qsizetype added) const
+{
+    return MemoryRoom::growth(buffer.capacity(), room_for(removed, added));
+}
+
 void TextBuffer::replace(qsizetype pos, qsizetype removed, QByteArrayView added)
 {
     move_gap(pos);
-    gap_end += removed;
-    if (size() == 0 && added.isEmpty()) {
+    if (size() == removed && added.isEmpty()) {
         // An emptied text gives its memory back.
         *this = TextBuffer();
         return;
     }
-    if (gap_end - gap_start < added.size()) {
-        // Grow with room to spare, so a run of typing does not copy the text each time. The
-        // buffer grows in place where it can, and what follows the gap moves to its new end.
-        const qsizetype tail = buffer.size() - gap_end;
-        const qsizetype gap = added.size() + std::max<qsizetype>(4096, size() / 64);
-        buffer.resize(gap_start + gap + tail);
+    if (const qsizetype room = room_for(removed, added.size()); room > buffer.size()) {
+        // Grow with room to spare, so a run of typing does not copy the text each time; by
+        // exactly that much, where a byte array would double. Grown before anything changes,
+        // so that the text stays whole if the memory is refused. The buffer grows in place
+        // where it can, and what follows the gap moves to its new end.
+        const qsizetype tail = buffer.size() - gap_end - removed;
+        buffer.reserve(room);
+        buffer.resize(room);
         char *data = buffer.data();
-        copy_bytes(data + gap_start + gap, data + gap_end, tail);
-        gap_end = gap_start + gap;
+        const qsizetype gap_after = room - tail;
+        copy_bytes(data + gap_after, data + gap_end + removed, tail);
+        gap_end = gap_after;
+    } else {
+        gap_end += removed;
     }
     copy_bytes(buffer.data() + gap_start, added.data(), added.size());
     gap_start += added.size();

@@ -17,6 +17,8 @@ public:
     QByteArrayView view() const;
 
     void replace(qsizetype pos, qsizetype removed, QByteArrayView added);
+    // The memory that replacing `removed` bytes by `added` takes beyond what the text holds.
+    qsizetype growth(qsizetype removed, qsizetype added) const;
     // The whole text becomes `bytes`, sharing their memory rather than copying them.
     void assign(QByteArray bytes);
     // Gives the whole text away, gap closed, and leaves the buffer empty.
@@ -24,6 +26,8 @@ public:
 
 private:
     void move_gap(qsizetype pos) const;
+    // How big the buffer must be for such a replacement.
+    qsizetype room_for(qsizetype removed, qsizetype added) const;
 
     mutable QByteArray buffer;
     mutable qsizetype gap_start = 0;

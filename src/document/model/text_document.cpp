@@ -1,12 +1,15 @@
 #include "document/model/text_document.h"
 
+#include "document/model/big_buffer.h"
 #include "document/model/text_search.h"
 #include "document/model/utf8.h"
 #include "document/model/word_count.h"
+#include "system/memory_room.h"
 
 #include <QMetaObject>
 #include <algorithm>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -14,9 +17,27 @@ namespace {
 // lines are indexed.
 constexpr qsizetype parallel_from = 1 << 22;
 
+// An edit that takes less memory than this is not looked at: the reserve covers it, and a
+// key costs no reading of the system's figures.
+constexpr qint64 looked_at_from = 1 << 20;
+// What is kept back for the window to go on once an edit is refused: the error box, drawing
+// and a save.
+constexpr qint64 reserve = 32 << 20;
+// The line index takes four bytes a line, and a little more for its chunks.
+constexpr qint64 index_bytes_per_line = 5;
+
+// What the line index takes for the lines that `added` ends, when that could matter.
+qint64 index_cost(QByteArrayView added)
+{
+    return index_bytes_per_line * added.size() < looked_at_from ? 0 : index_bytes_per_line * added.count('\n');
+}
+
 } // namespace
 
-TextDocument::TextDocument(QObject *parent, qsizetype history_budget) : QObject(parent), edits(history_budget) {}
+TextDocument::TextDocument(QObject *parent, qsizetype history_budget)
+    : QObject(parent), edits(history_budget), available_memory(&MemoryRoom::available)
+{
+}
 
 // ---- text ------------------------------------------------------------------------------
 
@@ -220,7 +241,7 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
     while (to < text.size() && !space_at(to))
         to = next_char(to);
     const bool whole = from == 0 && to == text.size();
-    words -= whole ? words : count_words(from, to);
+    const qsizetype words_gone = whole ? words : count_words(from, to);
     const bool word_before = from < pos;
     const bool word_after = to > pos + removed;
 
@@ -235,17 +256,20 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
         while (last > 0 && Utf8::is_continuation(added[last]))
             --last;
         const bool after_space = WordCount::space_at(added, last);
-        counted = std::async(std::launch::async, [&added, split, after_space] {
-            return std::pair{WordCount::count(QByteArrayView(added).sliced(split), after_space),
-                             Utf8::count_chars(added)};
-        });
+        try {
+            counted = std::async(std::launch::async, [&added, split, after_space] {
+                return std::pair{WordCount::count(QByteArrayView(added).sliced(split), after_space),
+                                 Utf8::count_chars(added)};
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: all is counted here.
+        }
     }
 
     change.removed_lines = removed > 0 ? lines.line_of(pos + removed) - change.line : 0;
-    const int lines_before = lines.count();
-    lines.on_edit(pos, removed, added);
-    change.added_lines = lines.count() - lines_before + change.removed_lines;
-    // The whole text going is handed over, not copied; a whole new text is taken over.
+    // The text first: what it takes is asked for before it changes, so that a refusal leaves
+    // it whole. The whole text going is handed over, not copied; a whole new text is taken
+    // over.
     if (pos == 0 && removed == text.size() && removed > 0) {
         change.removed_text = text.take();
         if (!added.isEmpty())
@@ -257,7 +281,11 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
         else
             text.replace(pos, removed, added);
     }
+    const int lines_before = lines.count();
+    lines.on_edit(pos, removed, added);
+    change.added_lines = lines.count() - lines_before + change.removed_lines;
     characters -= Utf8::count_chars(change.removed_text);
+    words -= words_gone;
     tag_table.on_delete(pos, removed);
     tag_table.on_insert(pos, added.size());
 
@@ -293,23 +321,87 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
     return gone;
 }
 
-void TextDocument::replace(qsizetype from, qsizetype to, QByteArrayView chars, EditHistory::Grouping grouping)
+qint64 TextDocument::cost_of(qsizetype pos, qsizetype removed, QByteArrayView added) const
+{
+    // The whole text going is handed over to the undo history and a new whole text taken
+    // over as it is; any other text that goes is kept there as a copy.
+    qint64 cost = 0;
+    if (pos > 0 || removed < text.size() || removed == 0) {
+        cost += removed;
+        if (text.size() > 0)
+            cost += text.growth(removed, added.size());
+    }
+    return cost + index_cost(added);
+}
+
+qint64 TextDocument::step_cost(const EditHistory::Step &step, bool undoing) const
+{
+    qint64 cost = 0;
+    for (const TextEdit &edit : step) {
+        const bool inserts = (edit.kind == TextEdit::Kind::Insert) != undoing;
+        cost += inserts ? cost_of(edit.pos, 0, edit.text) : cost_of(edit.pos, edit.length, {});
+    }
+    return cost;
+}
+
+bool TextDocument::room_for(qint64 bytes, const QString &what)
+{
+    return memory_for(bytes, what, {});
+}
+
+bool TextDocument::memory_for(qint64 bytes, const QString &what, const QString &outcome)
+{
+    if (bytes < looked_at_from)
+        return true;
+    const qint64 available = available_memory() - reserve;
+    if (bytes <= available)
+        return true;
+    Q_EMIT refused(
+        QStringLiteral("Velmor n'a pas assez de mémoire pour %1 : il faudrait %2 Mo, et %3 Mo sont "
+                       "disponibles.%4")
+            .arg(what, MemoryRoom::mebibytes(bytes), MemoryRoom::mebibytes(std::max<qint64>(0, available)), outcome));
+    return false;
+}
+
+bool TextDocument::edit_fits(qint64 bytes, qint64 new_size)
+{
+    if (new_size > largest_size) {
+        Q_EMIT refused(QStringLiteral("Le document ferait %1 Mo : Velmor tient des documents de %2 Mo au plus. "
+                                      "Le document n'a pas changé.")
+                           .arg(MemoryRoom::mebibytes(new_size), MemoryRoom::mebibytes(largest_size)));
+        return false;
+    }
+    return memory_for(bytes, QStringLiteral("cette modification"), QStringLiteral(" Le document n'a pas changé."));
+}
+
+bool TextDocument::replace(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping)
 {
     from = std::clamp<qsizetype>(from, 0, text.size());
     to = std::clamp<qsizetype>(to, from, text.size());
     if (from == to && chars.isEmpty())
-        return;
-    const QByteArray added = chars.toByteArray();
-    QByteArray gone = apply(from, to - from, added);
+        return true;
+    if (!edit_fits(cost_of(from, to - from, chars), text.size() - (to - from) + chars.size()))
+        return false;
+    QByteArray gone = apply(from, to - from, chars);
     if (!gone.isEmpty()) {
         edits.record(TextEdit{TextEdit::Kind::Delete, from, gone.size(), std::move(gone)}, grouping);
         grouping = EditHistory::Grouping::SameStep;
     }
-    if (!added.isEmpty())
-        edits.record(TextEdit{TextEdit::Kind::Insert, from, added.size(), {}}, grouping);
+    if (!chars.isEmpty())
+        edits.record(TextEdit{TextEdit::Kind::Insert, from, chars.size(), {}}, grouping);
+    return true;
 }
 
-void TextDocument::replace_all(std::optional<QByteArray> chars)
+bool TextDocument::replace_all(std::optional<QByteArray> chars)
+{
+    const QByteArrayView fresh = chars ? QByteArrayView(*chars) : text.view();
+    if (!edit_fits(index_cost(fresh), fresh.size()))
+        return false;
+    replace_whole(std::move(chars));
+    return true;
+}
+
+void TextDocument::replace_whole(std::optional<QByteArray> chars)
 {
     QByteArray gone;
     if (text.size() > 0) {
@@ -327,22 +419,31 @@ void TextDocument::replace_all(std::optional<QByteArray> chars)
     edits.close_step();
 }
 
-void TextDocument::rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make)
+bool TextDocument::rewrite(std::optional<Outcome> outcome, const std::function<QByteArray(QByteArrayView)> &make)
 {
+    // The new text is made in one piece of its own size, beside the present one.
+    const qint64 new_size = outcome ? outcome->size : text.size();
+    const qint64 line_ends = outcome ? outcome->line_ends : lines.count() - 1;
+    const qint64 cost = (outcome ? BigBuffer::capacity_for(new_size) : 0) + index_bytes_per_line * line_ends;
+    if (!edit_fits(cost, new_size))
+        return false;
     if (text.size() > 0) {
         tag_table.clear_ranges();
         Q_EMIT looks_changed(0, text.size() + 1);
     }
-    replace_all(make(text.view()));
+    replace_whole(outcome ? std::optional<QByteArray>(make(text.view())) : std::nullopt);
+    return true;
 }
 
 // An edit holds its bytes exactly while they are out of the document: undoing an insertion
 // takes them over, redoing it gives them back.
 std::optional<qsizetype> TextDocument::undo()
 {
-    EditHistory::Step *step = edits.undo();
-    if (!step)
+    edits.close_step();
+    const EditHistory::Step *next = edits.to_undo();
+    if (!next || !edit_fits(step_cost(*next, true), text.size() - EditHistory::size_change(*next)))
         return std::nullopt;
+    EditHistory::Step *step = edits.undo();
     const qsizetype held_before = EditHistory::bytes_of(*step);
     qsizetype cursor = 0;
     for (auto edit = step->rbegin(); edit != step->rend(); ++edit) {
@@ -361,9 +462,11 @@ std::optional<qsizetype> TextDocument::undo()
 
 std::optional<qsizetype> TextDocument::redo()
 {
-    EditHistory::Step *step = edits.redo();
-    if (!step)
+    edits.close_step();
+    const EditHistory::Step *next = edits.to_redo();
+    if (!next || !edit_fits(step_cost(*next, false), text.size() + EditHistory::size_change(*next)))
         return std::nullopt;
+    EditHistory::Step *step = edits.redo();
     const qsizetype held_before = EditHistory::bytes_of(*step);
     qsizetype cursor = 0;
     for (TextEdit &edit : *step) {
@@ -431,6 +534,8 @@ void TextDocument::tag_matches(const QString &name, QByteArrayView pattern)
     qsizetype count = 0;
     for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, at + pattern.size(), limit))
         ++count;
+    if (!room_for(count * qint64(sizeof(TagTable::Range)), QStringLiteral("marquer chaque occurrence")))
+        return;
     tag_table.reserve(name, count);
     for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, last, limit)) {
         tag_table.add(name, at, at + pattern.size());

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // The document: its text, its tags and its undo history, and nothing that draws them.
@@ -32,6 +33,15 @@ public:
         int added_lines = 0;
         QByteArray removed_text;
     };
+
+    // What a rewrite will give, known before it is made: its size and its line ends.
+    struct Outcome {
+        qint64 size = 0;
+        qint64 line_ends = 0;
+    };
+
+    // The most a document holds: its lines and columns are counted in `int`.
+    static constexpr qsizetype largest_size = std::numeric_limits<int>::max() - 1;
 
     explicit TextDocument(QObject *parent = nullptr, qsizetype history_budget = EditHistory::default_budget());
 
@@ -64,15 +74,19 @@ public:
     // The start of the character that holds the byte at `offset`.
     qsizetype char_start(qsizetype offset) const;
 
-    // Edits. `from` and `to` lie within the stored text: the closing line end stays.
-    void replace(qsizetype from, qsizetype to, QByteArrayView chars, EditHistory::Grouping grouping);
+    // Edits. Each one first makes sure that the memory it takes is there: when it is not, or
+    // the text would grow past `largest_size`, it changes nothing, signals `refused` and
+    // gives false (or nothing).
+    //
+    // `from` and `to` lie within the stored text: the closing line end stays.
+    bool replace(qsizetype from, qsizetype to, const QByteArray &chars, EditHistory::Grouping grouping);
     // Everything goes, then `chars` come in, as two undo steps; `chars` are shared, not
     // copied. Without `chars` the text that went comes back, shared with the undo history.
-    void replace_all(std::optional<QByteArray> chars);
-    // The same with what `make` gives from the present text. Every tag leaves the text
-    // first, as it would with the text: the marks of a big Find are let go before the new
-    // text is made.
-    void rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make);
+    bool replace_all(std::optional<QByteArray> chars);
+    // The same with what `make` gives from the present text, which must be `outcome`; without
+    // an outcome the same text comes back. Every tag leaves the text first, as it would with
+    // the text: the marks of a big Find are let go before the new text is made.
+    bool rewrite(std::optional<Outcome> outcome, const std::function<QByteArray(QByteArrayView)> &make);
     // Where the cursor goes after taking back or redoing a step, or nothing.
     std::optional<qsizetype> undo();
     std::optional<qsizetype> redo();
@@ -89,8 +103,16 @@ public:
     void tag_remove(const QString &name, qsizetype from, qsizetype to);
     void tag_configure(const QString &name, const TagOptions &options);
     // Adds the tag over every match of `pattern`, taken from left to right as `find` gives
-    // them: matches never overlap, and one may start where the last ended.
+    // them: matches never overlap, and one may start where the last ended. Nothing when the
+    // memory for the marks is not there (`refused` says so).
     void tag_matches(const QString &name, QByteArrayView pattern);
+
+    // Whether `bytes` more can be taken now for `what` (the end of a sentence, "copier la
+    // sélection"); when not, `refused` says so. Small amounts are not looked at: the memory
+    // kept in reserve covers them.
+    bool room_for(qint64 bytes, const QString &what);
+    // Where the memory left to the process is read; tests give their own.
+    void set_available_memory(std::function<qint64()> source) { available_memory = std::move(source); }
 
     // The own modified flag: every edit sets it, and its rise is signalled once, queued.
     bool modified() const { return modified_flag; }
@@ -104,10 +126,20 @@ Q_SIGNALS:
     // The looks of [from, to) changed.
     void looks_changed(qsizetype from, qsizetype to);
     void modified_changed();
+    // An edit or a command was refused for want of memory or room; `message` says why, in French.
+    void refused(const QString &message);
 
 private:
     // Makes the edit; the bytes it took away come back.
     QByteArray apply(qsizetype pos, qsizetype removed, const QByteArray &added);
+    // The memory that edit takes beyond what the document holds now.
+    qint64 cost_of(qsizetype pos, qsizetype removed, QByteArrayView added) const;
+    qint64 step_cost(const EditHistory::Step &step, bool undoing) const;
+    // Whether an edit taking `bytes` and leaving a text of `new_size` bytes may go ahead.
+    bool edit_fits(qint64 bytes, qint64 new_size);
+    // Whether `bytes` more can be taken for `what`; when not, says so, followed by `outcome`.
+    bool memory_for(qint64 bytes, const QString &what, const QString &outcome);
+    void replace_whole(std::optional<QByteArray> chars);
     qsizetype count_words(qsizetype from, qsizetype to) const;
     bool space_at(qsizetype offset) const;
     qsizetype count_chars(qsizetype from, qsizetype to) const;
@@ -120,6 +152,7 @@ private:
     qsizetype characters = 0;
     bool modified_flag = false;
     bool notification_queued = false;
+    std::function<qint64()> available_memory;
 
     // The last place converted to a column, to carry on from along the same line.
     struct Walk {

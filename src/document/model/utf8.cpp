@@ -50,11 +50,33 @@ int Utf8::sequence_length(char lead)
     return b < 0xF0 ? 3 : 4;
 }
 
+qsizetype Utf8::size_of(QStringView text)
+{
+    const char16_t *in = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype bytes = size;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80)
+            continue;
+        if (c < 0x800) {
+            bytes += 1;
+        } else {
+            // Three bytes for one unit; four for a surrogate pair's two.
+            bytes += 2;
+            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+                ++i;
+        }
+    }
+    return bytes;
+}
+
 QByteArray Utf8::from_utf16(QStringView text)
 {
     const char16_t *in = text.utf16();
     const qsizetype size = text.size();
-    QByteArray bytes(3 * size, Qt::Uninitialized);
+    // Exactly as big as it needs: a pasted text can be most of the memory there is.
+    QByteArray bytes(size_of(text), Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(bytes.data());
     qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
@@ -77,7 +99,7 @@ QByteArray Utf8::from_utf16(QStringView text)
             out[n++] = static_cast<unsigned char>(0x80u | (c & 0x3Fu));
         }
     }
-    bytes.truncate(n);
+    Q_ASSERT(n == bytes.size());
     return bytes;
 }
 

@@ -14,6 +14,8 @@ public:
     // The number of bytes of the sequence that starts with `lead`.
     static int sequence_length(char lead);
 
+    // The size of `text` in UTF-8, and `text` in UTF-8.
+    static qsizetype size_of(QStringView text);
     static QByteArray from_utf16(QStringView text);
     static QString to_utf16(QByteArrayView bytes);
     // Characters (code points) in `bytes`.

@@ -35,6 +35,9 @@ EditController::EditController(TextDocument &document, RowMap &row_map, QObject 
 
 QString EditController::with_line_ends(QString chars)
 {
+    // Looked for first: a text shared with the clipboard would be copied whole to change nothing.
+    if (!chars.contains(u'\r'))
+        return chars;
     chars.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     chars.replace(u'\r', u'\n');
     return chars;
@@ -167,10 +170,10 @@ void EditController::user_edit(qsizetype from, qsizetype to, const QByteArray &c
     to = std::min(to, doc.size());
     if (grouping == EditHistory::Grouping::NewStep) {
         const OwnStep step(doc.history());
-        if (from < to || !chars.isEmpty())
-            doc.replace(from, to, chars, grouping);
-    } else if (from < to || !chars.isEmpty()) {
-        doc.replace(from, to, chars, grouping);
+        if (!doc.replace(from, to, chars, grouping))
+            return;
+    } else if (!doc.replace(from, to, chars, grouping)) {
+        return;
     }
     anchor_at = cursor_at;
     aim.reset();
@@ -187,6 +190,9 @@ void EditController::type(const QString &chars)
 
 void EditController::insert_text(const QString &chars)
 {
+    // Asked for before the text is converted: a pasted text can be most of the memory there is.
+    if (!doc.room_for(Utf8::size_of(chars), QStringLiteral("insérer ce texte")))
+        return;
     user_edit(selection_start(), selection_end(), Utf8::from_utf16(with_line_ends(chars)),
               EditHistory::Grouping::NewStep);
 }
@@ -264,38 +270,50 @@ void EditController::new_line()
     user_edit(selection_start(), selection_end(), QByteArrayLiteral("\n"), EditHistory::Grouping::NewStep);
 }
 
-QString EditController::cut()
+std::optional<QString> EditController::copy()
 {
-    if (!has_selection())
-        return {};
-    const QString chars = selected_text();
-    user_edit(selection_start(), selection_end(), QByteArray(), EditHistory::Grouping::NewStep);
+    // Its characters, in UTF-16, beside a copy of its bytes for a moment.
+    if (!has_selection()
+        || !doc.room_for(3 * (selection_end() - selection_start()), QStringLiteral("copier la sélection")))
+        return std::nullopt;
+    return selected_text();
+}
+
+std::optional<QString> EditController::cut()
+{
+    std::optional<QString> chars = copy();
+    if (chars)
+        user_edit(selection_start(), selection_end(), QByteArray(), EditHistory::Grouping::NewStep);
     return chars;
 }
 
-void EditController::drop(qsizetype at, const QString &chars, bool move)
+bool EditController::drop(qsizetype at, const QString &chars, bool move)
 {
-    // Moving text within the document is a removal then an insertion, one step, so no other
-    // character loses its tags on the way.
-    const QByteArray bytes = Utf8::from_utf16(with_line_ends(chars));
+    const QString dropped = with_line_ends(chars);
+    if (!doc.room_for(Utf8::size_of(dropped), QStringLiteral("insérer ce texte")))
+        return false;
+    const QByteArray bytes = Utf8::from_utf16(dropped);
     const qsizetype from = selection_start();
     const qsizetype to = selection_end();
     move = move && from < to;
     if (move && at >= from && at <= to)
-        return;
+        return true;
     {
+        // Moving text within the document is an insertion then a removal, one step, so no
+        // other character loses its tags on the way; the text comes in first so that, should
+        // the memory run short in between, nothing of it is lost.
         const OwnStep step(doc.history());
-        EditHistory::Grouping how = EditHistory::Grouping::NewStep;
+        if (!doc.replace(at, at, bytes, EditHistory::Grouping::NewStep))
+            return false;
         if (move) {
-            doc.replace(from, to, QByteArray(), how);
+            const qsizetype shift = at < from ? bytes.size() : 0;
+            doc.replace(from + shift, to + shift, QByteArray(), EditHistory::Grouping::SameStep);
             if (at > to)
                 at -= to - from;
-            how = EditHistory::Grouping::SameStep;
         }
-        if (!bytes.isEmpty())
-            doc.replace(at, at, bytes, how);
     }
     set_cursor(at + bytes.size(), at);
+    return true;
 }
 
 void EditController::remove_dragged(qsizetype from, qsizetype to)
@@ -348,18 +366,23 @@ void EditController::command_remove(qsizetype from, qsizetype to)
         doc.replace(from, to, QByteArray(), EditHistory::Grouping::NewStep);
 }
 
-void EditController::replace_all(QByteArray chars)
+bool EditController::replace_all(QByteArray chars)
 {
     doc.history().close_step();
-    doc.replace_all(std::optional<QByteArray>(std::move(chars)));
+    if (!doc.replace_all(std::optional<QByteArray>(std::move(chars))))
+        return false;
     set_cursor(doc.size());
+    return true;
 }
 
-void EditController::rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make)
+bool EditController::rewrite(std::optional<TextDocument::Outcome> outcome,
+                             const std::function<QByteArray(QByteArrayView)> &make)
 {
     doc.history().close_step();
-    doc.rewrite(make);
+    if (!doc.rewrite(outcome, make))
+        return false;
     set_cursor(doc.size());
+    return true;
 }
 
 EditController::Surrounding EditController::surrounding() const

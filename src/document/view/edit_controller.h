@@ -67,6 +67,9 @@ public:
     // what is reached now: the selection covers both.
     void select_span(std::pair<qsizetype, qsizetype> first, std::pair<qsizetype, qsizetype> reached);
 
+    // Each edit first asks the document for the memory it takes: a refused one changes
+    // nothing, the cursor included, and the document's `refused` says why.
+
     // Typing: a run of it within a line is one undo step; over a selection, a step of its own.
     void type(const QString &chars);
     // A paste, a drop, an input method's commit or a screen reader's insertion over the
@@ -78,10 +81,14 @@ public:
     void replace_around_cursor(int from, int length, const QString &chars);
     void erase(Erase how);
     void new_line();
-    // Takes the selection away and gives it, for the clipboard; empty when nothing is selected.
-    QString cut();
-    // Dropped text at `at`; moved from the selection when `move`, as one undo step.
-    void drop(qsizetype at, const QString &chars, bool move);
+    // The selection for the clipboard, when something is selected and the memory to copy it
+    // out is there.
+    std::optional<QString> copy();
+    // The same, and the selection goes.
+    std::optional<QString> cut();
+    // Dropped text at `at`; moved from the selection when `move`, as one undo step. False when
+    // it was refused.
+    bool drop(qsizetype at, const QString &chars, bool move);
     // What was dragged from here to another program goes.
     void remove_dragged(qsizetype from, qsizetype to);
     void undo();
@@ -90,8 +97,8 @@ public:
     // Edits made by commands: each a step of its own, and the cursor follows the text.
     void command_insert(qsizetype at, const QByteArray &chars);
     void command_remove(qsizetype from, qsizetype to);
-    void replace_all(QByteArray chars);
-    void rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make);
+    bool replace_all(QByteArray chars);
+    bool rewrite(std::optional<TextDocument::Outcome> outcome, const std::function<QByteArray(QByteArrayView)> &make);
 
     Surrounding surrounding() const;
 

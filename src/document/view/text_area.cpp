@@ -36,6 +36,7 @@ TextArea::TextArea(TextDocument &document, QWidget *parent)
     connect(&doc, &TextDocument::changed, this, &TextArea::on_changed);
     connect(&doc, &TextDocument::looks_changed, this, &TextArea::on_looks_changed);
     connect(&doc, &TextDocument::modified_changed, this, [this] { notify(Event::Modified); });
+    connect(&doc, &TextDocument::refused, this, &TextArea::edit_refused);
     connect(&edits, &EditController::cursor_moved, this, &TextArea::on_cursor_moved);
     connect(&edits, &EditController::cursor_shown, this, [this] { scroll.show_offset(edits.cursor()); });
     connect(&scroll, &ViewScroll::top_moved, this,
@@ -110,15 +111,18 @@ void TextArea::remove(TextPos start, TextPos end)
     edits.command_remove(doc.offset_of(start), doc.offset_of(end));
 }
 
-void TextArea::replace_all(QByteArray chars)
+bool TextArea::replace_all(QByteArray chars)
 {
-    edits.replace_all(std::move(chars));
+    if (!edits.replace_all(std::move(chars)))
+        return false;
     scroll.show_start();
+    return true;
 }
 
-void TextArea::rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make)
+bool TextArea::rewrite(std::optional<TextDocument::Outcome> outcome,
+                       const std::function<QByteArray(QByteArrayView)> &make)
 {
-    edits.rewrite(make);
+    return edits.rewrite(outcome, make);
 }
 
 std::optional<TextPos> TextArea::search(const QString &pattern, TextPos start, TextPos stop) const

@@ -62,11 +62,13 @@ public:
     void remove(TextPos start, TextPos end);
     // Everything goes and `chars` (UTF-8, line ends as '\n') come in at 1.0, as removing the
     // whole text and inserting would: two undo steps, and every tag gone. The view goes back
-    // to the first line, the cursor to the end of the text.
-    void replace_all(QByteArray chars);
-    // Replaces the whole text with what `make` gives from it, as `replace_all` does; when it
-    // gives nothing, the same text comes back in, still as two undo steps.
-    void rewrite(const std::function<std::optional<QByteArray>(QByteArrayView)> &make);
+    // to the first line, the cursor to the end of the text. False, and nothing changed, when
+    // the memory for it is not there (`edit_refused` says so).
+    bool replace_all(QByteArray chars);
+    // Replaces the whole text with what `make` gives from it, which must be `outcome`, as
+    // `replace_all` does; without an outcome the same text comes back in, still as two undo
+    // steps.
+    bool rewrite(std::optional<TextDocument::Outcome> outcome, const std::function<QByteArray(QByteArrayView)> &make);
     std::optional<TextPos> search(const QString &pattern, TextPos start, TextPos stop) const;
 
     // Tags.
@@ -123,6 +125,9 @@ public:
 Q_SIGNALS:
     // Files were dropped on the text area: they are to be opened, never typed in.
     void files_dropped(const QList<QUrl> &urls);
+    // An edit or a command was refused, for want of memory or because the document would grow
+    // past its largest size; nothing changed, and `message` says why, in French.
+    void edit_refused(const QString &message);
 
 protected:
     bool event(QEvent *event) override;

@@ -309,14 +309,14 @@ void TextInput::timerEvent(QTimerEvent *event)
 
 void TextInput::cut()
 {
-    if (edits.has_selection())
-        board->set_text(edits.cut(), QClipboard::Clipboard);
+    if (const std::optional<QString> chars = edits.cut())
+        board->set_text(*chars, QClipboard::Clipboard);
 }
 
 void TextInput::copy()
 {
-    if (edits.has_selection())
-        board->set_text(edits.selected_text(), QClipboard::Clipboard);
+    if (const std::optional<QString> chars = edits.copy())
+        board->set_text(*chars, QClipboard::Clipboard);
 }
 
 void TextInput::paste()
@@ -463,6 +463,8 @@ void TextInput::drop(QDropEvent *event)
     const bool move = event->source() == &area && event->dropAction() == Qt::MoveAction;
     if (move)
         dropped_here = true;
-    edits.drop(hit(event->position()), source->text(), move);
-    event->acceptProposedAction();
+    if (edits.drop(hit(event->position()), source->text(), move))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
