@@ -418,9 +418,9 @@ void TestEditController::a_refused_edit_changes_nothing()
     } else if (action == u"move by dropping") {
         QVERIFY(!editing.edits.drop(editing.document.size(), editing.edits.selected_text(), true));
     } else if (action == u"copy") {
-        QCOMPARE(editing.edits.copy(), std::nullopt);
+        QVERIFY(!editing.edits.copy());
     } else {
-        QCOMPARE(editing.edits.cut(), std::nullopt);
+        QVERIFY(!editing.edits.cut());
     }
     QCOMPARE(refused.size(), 1);
     QVERIFY(refused.first().first().toString().contains(u"mémoire"));

@@ -1,4 +1,5 @@
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
 #include "support/text_area_probe.h"
 
 #include <QAccessible>
@@ -33,25 +34,20 @@ private Q_SLOTS:
     void text_put_in_by_a_screen_reader_is_typed_text();
 
 private:
-    std::unique_ptr<TextDocument> document;
+    ShownTextArea shown;
     TextArea *area = nullptr;
 };
 
 void TestTextAccessibility::init()
 {
-    document = std::make_unique<TextDocument>();
-    area = new TextArea(*document);
-    area->resize(420, 320);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = shown.open({420, 320});
+    QVERIFY(area);
 }
 
 void TestTextAccessibility::cleanup()
 {
-    delete area;
+    shown.close();
     area = nullptr;
-    document.reset();
 }
 
 void TestTextAccessibility::reads_the_documents_own_characters()

@@ -1,5 +1,6 @@
 #include "document/model/word_count.h"
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
 #include "support/text_area_places.h"
 #include "support/text_area_probe.h"
 
@@ -83,25 +84,20 @@ private Q_SLOTS:
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
 private:
-    std::unique_ptr<TextDocument> document;
+    ShownTextArea shown;
     TextArea *area = nullptr;
 };
 
 void TestTextArea::init()
 {
-    document = std::make_unique<TextDocument>();
-    area = new TextArea(*document);
-    area->resize(400, 300);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = shown.open({400, 300});
+    QVERIFY(area);
 }
 
 void TestTextArea::cleanup()
 {
-    delete area;
+    shown.close();
     area = nullptr;
-    document.reset();
 }
 
 void TestTextArea::an_empty_area_holds_the_closing_line_end_alone()

@@ -1,4 +1,5 @@
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
 #include "support/text_area_probe.h"
 
 #include <QInputMethodEvent>
@@ -59,25 +60,20 @@ private Q_SLOTS:
     void the_clipboards_take_and_give_plain_text();
 
 private:
-    std::unique_ptr<TextDocument> document;
+    ShownTextArea shown;
     TextArea *area = nullptr;
 };
 
 void TestTextInput::init()
 {
-    document = std::make_unique<TextDocument>();
-    area = new TextArea(*document);
-    area->resize(420, 320);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = shown.open({420, 320});
+    QVERIFY(area);
 }
 
 void TestTextInput::cleanup()
 {
-    delete area;
+    shown.close();
     area = nullptr;
-    document.reset();
 }
 
 void TestTextInput::input_methods_count_utf16_units_data()

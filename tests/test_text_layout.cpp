@@ -1,5 +1,6 @@
 #include "document/model/tag_options.h"
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
 #include "support/text_area_probe.h"
 
 #include <QPaintEvent>
@@ -169,26 +170,21 @@ private Q_SLOTS:
     void a_letter_typed_paints_only_the_rows_it_changed();
 
 private:
-    std::unique_ptr<TextDocument> document;
+    ShownTextArea shown;
     TextArea *area = nullptr;
 };
 
 void TestTextLayout::init()
 {
-    document = std::make_unique<TextDocument>();
-    area = new TextArea(*document);
-    area->resize(520, 360);
+    area = shown.open({520, 360});
+    QVERIFY(area);
     area->set_base_font(QStringLiteral("DejaVu Sans"), 11);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
 }
 
 void TestTextLayout::cleanup()
 {
-    delete area;
+    shown.close();
     area = nullptr;
-    document.reset();
 }
 
 void TestTextLayout::a_long_paragraph_wraps_as_a_short_one_data()
@@ -340,6 +336,7 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed_data()
     const QString wrapped = prose().left(600);
     const QString long_line = prose() + prose() + prose() + prose();
     QTest::newRow("first row of a wrapped short line") << wrapped << TextPos{1, 9};
+    QTest::newRow("start of a long line") << long_line << TextPos{1, 0};
     QTest::newRow("middle of a long line") << long_line << TextPos{1, 20000};
     QTest::newRow("last row of a long line") << long_line << TextPos{1, static_cast<int>(long_line.size()) - 3};
     // A column of -1: right where the line's first piece ends.

@@ -1,4 +1,5 @@
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
 #include "support/text_area_places.h"
 #include "support/text_area_probe.h"
 
@@ -68,25 +69,20 @@ private Q_SLOTS:
     void dropped_files_are_announced_not_typed();
 
 private:
-    std::unique_ptr<TextDocument> document;
+    ShownTextArea shown;
     TextArea *area = nullptr;
 };
 
 void TestTextView::init()
 {
-    document = std::make_unique<TextDocument>();
-    area = new TextArea(*document);
-    area->resize(420, 320);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = shown.open({420, 320});
+    QVERIFY(area);
 }
 
 void TestTextView::cleanup()
 {
-    delete area;
+    shown.close();
     area = nullptr;
-    document.reset();
 }
 
 void TestTextView::ctrl_end_and_ctrl_home_show_the_cursor_data()
