@@ -1,19 +1,13 @@
 #include "document/view/display_layout.h"
 
 #include "document/view/place_after_edit.h"
-#include "document/view/tag_formats.h"
 
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A long line is laid out this many bytes at a time, a line up to `long_line` bytes whole: with
-// the row before, a piece stays under the 4096 UTF-16 units that Qt shapes a text in at most,
-// so that no piece has a place where its letters are shaped apart.
-constexpr qsizetype piece_bytes = 3584;
-constexpr qsizetype long_line = piece_bytes * 3 / 2;
+constexpr qsizetype piece_bytes = PieceShaper::piece_bytes;
 // Pieces are made on from a known one up to this far; further away, from a fresh start at
 // least `fresh_lead` before the place wanted. Fresh starts stand on a grid, so that the same
 // place is always laid out from the same start and keeps its rows when laid out again.
@@ -28,115 +22,34 @@ constexpr qsizetype direction_scan = 64 * 1024;
 constexpr int ripple_pieces = 4;
 // Layouts kept.
 constexpr size_t kept_layouts = 512;
-// Where the rows laid out but not shown are put: far above the piece.
-constexpr qreal hidden_y = -1e6;
-
-// Characters that cannot be drawn as they are (controls, and what a layout would take for a
-// line or paragraph break or an object) are shown as U+FFFD; the text keeps the real ones.
-bool shown_as_mark(char16_t c)
-{
-    if (c < 0x20)
-        return c != u'\t';
-    if (c >= 0x7F && c <= 0x9F)
-        return true;
-    return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
-}
-
-void mark_what_cannot_be_drawn(QString &shown)
-{
-    char16_t *units = reinterpret_cast<char16_t *>(shown.data());
-    const qsizetype size = shown.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
-            ++i;
-        else if (QChar::isSurrogate(c) || shown_as_mark(c))
-            units[i] = QChar::ReplacementCharacter;
-    }
-}
 
 } // namespace
 
-// ---- pieces ----------------------------------------------------------------------------
-
-qsizetype DisplayPiece::offset_at(int unit) const
-{
-    if (preedit_unit >= 0 && unit > preedit_unit)
-        unit = std::max(preedit_unit, unit - preedit_length);
-    return stretch.offset_at(unit);
-}
-
-int DisplayPiece::unit_at(qsizetype offset) const
-{
-    auto unit = static_cast<int>(stretch.unit_at(offset));
-    if (preedit_unit >= 0 && unit > preedit_unit)
-        unit += preedit_length;
-    return unit;
-}
-
-int DisplayPiece::row_of_unit(int unit) const
-{
-    for (int r = rows() - 1; r > 0; --r) {
-        if (row_line(r).textStart() <= unit)
-            return r;
-    }
-    return 0;
-}
-
-qreal DisplayPiece::row_top(int row) const
-{
-    return row == 0 ? 0 : row_line(row).y();
-}
-
-qreal DisplayPiece::row_bottom(int row) const
-{
-    return row + 1 >= rows() ? height : row_line(row + 1).y();
-}
-
-qsizetype DisplayPiece::row_start(int row) const
-{
-    return row == 0 ? start : offset_at(row_line(row).textStart());
-}
-
-qsizetype DisplayPiece::row_end(int row) const
-{
-    return row + 1 >= rows() ? end : offset_at(row_line(row + 1).textStart());
-}
-
 // ---- the layout ------------------------------------------------------------------------
 
-DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc), boundaries(doc) {}
+DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc), boundaries(doc), shaper(doc) {}
 
 void DisplayLayout::set_font(const QFont &base)
 {
-    if (base == font && base.resolveMask() == font.resolveMask())
-        return;
-    font = base;
-    lines.clear();
+    if (shaper.set_font(base))
+        lines.clear();
 }
 
 void DisplayLayout::set_width(qreal width)
 {
-    width = std::max<qreal>(width, 1);
-    if (width == text_width)
-        return;
-    text_width = width;
-    lines.clear();
+    if (shaper.set_width(width))
+        lines.clear();
 }
 
 void DisplayLayout::set_preedit(qsizetype offset, const QString &text, int cursor,
                                 const QList<QTextLayout::FormatRange> &formats)
 {
+    PieceShaper::Preedit &preedit = shaper.preedit();
     if (preedit.offset >= 0)
         on_looks_changed(preedit.offset, preedit.offset);
-    preedit = Preedit{text.isEmpty() ? -1 : offset, text, cursor, formats};
+    preedit = PieceShaper::Preedit{text.isEmpty() ? -1 : offset, text, cursor, formats};
     if (preedit.offset >= 0)
         on_looks_changed(preedit.offset, preedit.offset);
-}
-
-bool DisplayLayout::is_long(int line) const
-{
-    return document.line_end(line) - document.line_start(line) > long_line;
 }
 
 // A line's direction is that of its first strong character, as a paragraph laid out whole
@@ -166,141 +79,10 @@ qsizetype DisplayLayout::fresh_start(int line, qsizetype target, qsizetype not_b
     return std::max(not_before, boundaries.cluster_start(from));
 }
 
-QList<QTextLayout::FormatRange> DisplayLayout::formats_of(const DisplayPiece &made) const
-{
-    QList<QTextLayout::FormatRange> formats;
-    for (const TagTable::Run &run : document.tags().resolve(made.stretch.start, made.stretch.end)) {
-        TagOptions looks = run.options;
-        looks.justify.reset();
-        if (looks == TagOptions{})
-            continue;
-        const QTextCharFormat format = TagFormats::format_for(looks, font);
-        int from = made.unit_at(run.start);
-        const int to = made.unit_at(run.end);
-        // The text being composed keeps its own looks.
-        if (made.preedit_unit >= 0 && from <= made.preedit_unit && to > made.preedit_unit) {
-            formats.append(QTextLayout::FormatRange{from, made.preedit_unit - from, format});
-            from = made.preedit_unit + made.preedit_length;
-        }
-        if (to > from)
-            formats.append(QTextLayout::FormatRange{from, to - from, format});
-    }
-    for (const QTextLayout::FormatRange &composed : preedit.formats) {
-        if (made.preedit_unit >= 0)
-            formats.append(
-                QTextLayout::FormatRange{made.preedit_unit + composed.start, composed.length, composed.format});
-    }
-    return formats;
-}
-
-void DisplayLayout::lay_out(DisplayPiece &made)
-{
-    const qsizetype line_end = document.line_end(made.line);
-    const TagTable &tags = document.tags();
-    const bool backwards = right_to_left(made.line);
-    // A piece already placed keeps its end; a new one ends where its text's last row starts.
-    const qsizetype known_end = made.layout || made.row_count > 0 ? made.end : -1;
-    qsizetype until =
-        line_end - made.start <= long_line ? line_end : boundaries.cluster_start(made.start + piece_bytes);
-    if (until <= made.start)
-        until = line_end;
-    for (;;) {
-        made.stretch = TextStretch::read(document, made.context, until);
-        mark_what_cannot_be_drawn(made.stretch.text);
-        made.preedit_unit = -1;
-        made.preedit_length = 0;
-        made.layout = std::make_unique<QTextLayout>();
-        QTextLayout &layout = *made.layout;
-        const bool holds_preedit = preedit.offset >= made.start
-            && (preedit.offset < until || (until == line_end && preedit.offset == line_end))
-            && document.line_of(preedit.offset) == made.line;
-        if (holds_preedit) {
-            made.preedit_unit = made.unit_at(preedit.offset);
-            made.preedit_length = static_cast<int>(preedit.text.size());
-            layout.setPreeditArea(made.preedit_unit, preedit.text);
-        }
-        layout.setText(made.stretch.text);
-        layout.setFont(font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTabStopDistance(tab_stop);
-        option.setTextDirection(backwards ? Qt::RightToLeft : Qt::LeftToRight);
-        // Alignment is placed by hand, row by row, and means the same for either direction.
-        option.setAlignment(tags.resolve_at(made.start).justify == Justify::Full ? Qt::AlignJustify
-                                                                                 : Qt::AlignLeft | Qt::AlignAbsolute);
-        layout.setTextOption(option);
-        layout.setFormats(formats_of(made));
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
-            row.setLineWidth(text_width);
-        layout.endLayout();
-
-        const int start_unit = made.unit_at(made.start);
-        made.row_from = made.context < made.start ? 1 : 0;
-        if (made.row_from == 1 && (layout.lineCount() < 2 || layout.lineAt(1).textStart() != start_unit)) {
-            // The row before did not end where this piece starts: laid out alone it must do.
-            made.context = made.start;
-            continue;
-        }
-        const bool tail = until < line_end;
-        made.row_count = layout.lineCount() - made.row_from - (tail ? 1 : 0);
-        if (made.row_count < 1) {
-            // So wide a row that the text read is not even one: read more.
-            until = std::min(line_end, boundaries.cluster_start(until + piece_bytes));
-            continue;
-        }
-        if (known_end >= 0) {
-            for (int r = 1; r < made.row_count; ++r) {
-                if (made.offset_at(made.row_line(r).textStart()) == known_end) {
-                    made.row_count = r;
-                    break;
-                }
-            }
-        }
-        break;
-    }
-    QTextLayout &layout = *made.layout;
-    made.first = made.start == document.line_start(made.line);
-    made.end = made.row_count + made.row_from < layout.lineCount()
-        ? made.offset_at(layout.lineAt(made.row_from + made.row_count).textStart())
-        : line_end;
-    made.last = made.end == line_end;
-
-    // Whole pixels a row, so that rows stand at the same steps wherever they are drawn. The row
-    // laid out before the piece stands far above it, the text after it below it, both outside
-    // the piece, where nothing is drawn; rows stay in order from top to bottom, as a layout
-    // draws them.
-    qreal y = made.first ? line_space : 0;
-    for (int r = 0; r < layout.lineCount(); ++r) {
-        QTextLine row = layout.lineAt(r);
-        row.setPosition(QPointF(0, r < made.row_from ? hidden_y : y));
-        if (r < made.row_from + made.row_count)
-            made.height = y + std::ceil(row.height());
-        if (r >= made.row_from)
-            y += std::ceil(row.height());
-    }
-    if (made.last)
-        made.height += line_space;
-
-    // Each display line is placed as the tag on its first character says.
-    if (layout.textOption().alignment() & Qt::AlignJustify)
-        return;
-    for (int r = 0; r < made.row_count; ++r) {
-        QTextLine row = made.row_line(r);
-        const std::optional<Justify> justify = tags.resolve_at(made.row_start(r)).justify;
-        const qreal room = text_width - row.naturalTextWidth();
-        if (justify == Justify::Center)
-            row.setPosition(QPointF(room / 2, row.y()));
-        else if (justify == Justify::Right)
-            row.setPosition(QPointF(room, row.y()));
-    }
-}
-
 void DisplayLayout::ensure_laid_out(DisplayPiece &made)
 {
     if (!made.layout)
-        lay_out(made);
+        shaper.lay_out(made, right_to_left(made.line));
     made.used = ++tick;
 }
 
@@ -310,7 +92,7 @@ DisplayPiece &DisplayLayout::make_piece(int line, qsizetype start, qsizetype con
     fresh->line = line;
     fresh->start = start;
     fresh->context = context;
-    lay_out(*fresh);
+    shaper.lay_out(*fresh, right_to_left(line));
     fresh->used = ++tick;
     // Fitted among the pieces known after it: it stops where it meets one at a row start; one
     // it runs across without meeting was laid out from another start and goes.
@@ -367,7 +149,7 @@ DisplayPiece &DisplayLayout::fill_to(int line, qsizetype offset)
 DisplayPiece &DisplayLayout::piece_in(int line, qsizetype offset)
 {
     const qsizetype line_start = document.line_start(line);
-    if (!is_long(line)) {
+    if (!shaper.is_long(line)) {
         std::unique_ptr<DisplayPiece> &slot = lines[line].pieces[line_start];
         if (!slot) {
             slot = std::make_unique<DisplayPiece>();
@@ -536,8 +318,9 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
     const qsizetype removed_end = change.pos + change.removed;
     const bool within_line = change.removed_lines == 0 && change.added_lines == 0;
     const qsizetype line_start = document.line_start(line);
-    const bool was_long = document.line_end(line) - delta - line_start > long_line;
-    preedit.offset = preedit.offset < 0 ? -1 : place_after_edit(change, preedit.offset);
+    const bool was_long = document.line_end(line) - delta - line_start > PieceShaper::long_line;
+    qsizetype &composed_at = shaper.preedit().offset;
+    composed_at = composed_at < 0 ? -1 : place_after_edit(change, composed_at);
 
     // The rows of the pieces the edit touches, as they were, with their places moved as the
     // text moved: a row's start goes after text put in where it starts, its end does not.
@@ -571,7 +354,7 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
             continue;
         }
         // A line that became long or short is laid out afresh.
-        if (number != line || (within_line ? was_long != is_long(line) : !is_long(line)))
+        if (number != line || (within_line ? was_long != shaper.is_long(line) : !shaper.is_long(line)))
             continue;
         // Pieces whose text the edit does not reach stay.
         Pieces &pieces = known.pieces;
@@ -655,7 +438,7 @@ void DisplayLayout::on_looks_changed(qsizetype from, qsizetype to)
     const int first = document.line_of(from);
     const int last = document.line_of(to);
     for (auto known = lines.lower_bound(first); known != lines.end() && known->first <= last;) {
-        if (!is_long(known->first) || (known->first > first && known->first < last)) {
+        if (!shaper.is_long(known->first) || (known->first > first && known->first < last)) {
             known = lines.erase(known);
             continue;
         }
