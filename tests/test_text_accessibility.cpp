@@ -34,19 +34,19 @@ private Q_SLOTS:
     void text_put_in_by_a_screen_reader_is_typed_text();
 
 private:
-    ShownTextArea shown;
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextAccessibility::init()
 {
-    area = shown.open({420, 320});
+    area = fixture.open({420, 320});
     QVERIFY(area);
 }
 
 void TestTextAccessibility::cleanup()
 {
-    shown.close();
+    fixture.close();
     area = nullptr;
 }
 

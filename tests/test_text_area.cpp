@@ -84,19 +84,19 @@ private Q_SLOTS:
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
 private:
-    ShownTextArea shown;
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextArea::init()
 {
-    area = shown.open({400, 300});
+    area = fixture.open({400, 300});
     QVERIFY(area);
 }
 
 void TestTextArea::cleanup()
 {
-    shown.close();
+    fixture.close();
     area = nullptr;
 }
 

@@ -60,19 +60,19 @@ private Q_SLOTS:
     void the_clipboards_take_and_give_plain_text();
 
 private:
-    ShownTextArea shown;
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextInput::init()
 {
-    area = shown.open({420, 320});
+    area = fixture.open({420, 320});
     QVERIFY(area);
 }
 
 void TestTextInput::cleanup()
 {
-    shown.close();
+    fixture.close();
     area = nullptr;
 }
 

@@ -170,20 +170,20 @@ private Q_SLOTS:
     void a_letter_typed_paints_only_the_rows_it_changed();
 
 private:
-    ShownTextArea shown;
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextLayout::init()
 {
-    area = shown.open({520, 360});
+    area = fixture.open({520, 360});
     QVERIFY(area);
     area->set_base_font(QStringLiteral("DejaVu Sans"), 11);
 }
 
 void TestTextLayout::cleanup()
 {
-    shown.close();
+    fixture.close();
     area = nullptr;
 }
 

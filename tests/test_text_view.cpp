@@ -69,19 +69,19 @@ private Q_SLOTS:
     void dropped_files_are_announced_not_typed();
 
 private:
-    ShownTextArea shown;
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextView::init()
 {
-    area = shown.open({420, 320});
+    area = fixture.open({420, 320});
     QVERIFY(area);
 }
 
 void TestTextView::cleanup()
 {
-    shown.close();
+    fixture.close();
     area = nullptr;
 }
 
