@@ -16,10 +16,12 @@ VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils dbus-daemon a
 
 work="$(mktemp -d)"
 pids=()
+groups=()
 cleanup() {
     # At once: an editor asked to end with unsaved changes would ask first, and keep its text
     # in an emergency copy once its display is gone.
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for group in "${groups[@]}"; do kill -KILL -- "-$group" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -285,8 +287,9 @@ dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$w
     || fail "no session bus"
 pids+=("$(cat "$work/bus.pid")")
 export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
-pids+=($!)
+# In a process group of its own: the bus it starts must end with it.
+setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
+groups+=($!)
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$build/velmor" >"$work/velmor.log" 2>&1 &
 velmor=$!
 pids+=("$velmor")

@@ -2,9 +2,7 @@
 #include "document/file/emergency_copy.h"
 #include "document/file/file_reader.h"
 #include "support/code_points.h"
-#include "support/limited_child.h"
 #include "system/memory_room.h"
-#include "system/process_signals.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +14,9 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include "support/limited_child.h"
+#include "system/process_signals.h"
+
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -249,6 +250,9 @@ void TestDocumentFile::replaces_existing_file()
 
 void TestDocumentFile::saving_through_a_link_replaces_the_file_it_names()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut on Windows, a file of its own (test_windows_files saves through links).");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(u"vrai.txt"_s);
@@ -269,8 +273,14 @@ void TestDocumentFile::refuses_unwritable_target_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("path is a folder") << u"dossier"_s << u"Est un dossier"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("missing folder") << u"absent/note.txt"_s << u"Le chemin d'accès spécifié est introuvable"_s;
+    QTest::newRow("below a regular file")
+        << u"ancien.txt/note.txt"_s << u"Le chemin d'accès spécifié est introuvable"_s;
+#else
     QTest::newRow("missing folder") << u"absent/note.txt"_s << u"Aucun fichier ou dossier de ce type"_s;
     QTest::newRow("below a regular file") << u"ancien.txt/note.txt"_s << u"N'est pas un dossier"_s;
+#endif
 }
 
 void TestDocumentFile::refuses_unwritable_target()
@@ -348,7 +358,11 @@ void TestDocumentFile::reports_read_failures_data()
     QTest::addColumn<QString>("relative_path");
     QTest::addColumn<QString>("detail");
 
+#ifdef Q_OS_WIN
+    QTest::newRow("missing file") << u"absent.txt"_s << u"Le fichier spécifié est introuvable"_s;
+#else
     QTest::newRow("missing file") << u"absent.txt"_s << u"Aucun fichier ou dossier de ce type"_s;
+#endif
     QTest::newRow("folder") << u"dossier"_s << u"Est un dossier"_s;
     QTest::newRow("invalid utf-8") << u"latin1.txt"_s << u"octet 0xE9 inattendu à la position 3."_s;
 }
@@ -624,6 +638,9 @@ void TestDocumentFile::stops_reading_an_endless_file_at_the_limit()
 // temporary file goes and the old file stays.
 void TestDocumentFile::a_file_size_limit_fails_the_save_with_its_own_error()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows puts no limit on the size of a process's files (ulimit -f) and has no SIGXFSZ.");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"note.txt"_s);
@@ -643,6 +660,7 @@ void TestDocumentFile::a_file_size_limit_fails_the_save_with_its_own_error()
     QCOMPARE(failure, u"Impossible d'enregistrer le fichier « %1 » : Fichier trop gros"_s.arg(path));
     QCOMPARE(entries(dir), QStringList{u"note.txt"_s});
     QCOMPARE(bytes_on_disk(path), "ancien\n"_ba);
+#endif
 }
 
 void TestDocumentFile::keeps_unsaved_text_in_an_emergency_copy_data()
@@ -677,8 +695,11 @@ void TestDocumentFile::keeps_unsaved_text_in_an_emergency_copy()
         text, file.isEmpty() ? std::nullopt : std::optional(dir.filePath(file)), dir.filePath(u"maison"_s));
     QCOMPARE(result.path, dir.filePath(copy));
     QCOMPARE(bytes_on_disk(result.path), TextFileFormat::encode(text + "\n", TextFileFormat::native_line_ending()));
+#ifdef Q_OS_UNIX
+    // Windows gives a new file its folder's access list, which is the user's own at home.
     QCOMPARE(QFile::permissions(result.path),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+#endif
     for (const QString &name : already_there)
         QCOMPARE(bytes_on_disk(dir.filePath(name)), "autre\n"_ba);
     QCOMPARE(EmergencyCopy::report(result),

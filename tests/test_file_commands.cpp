@@ -1,19 +1,22 @@
 #include "support/editor_fixture.h"
 #include "support/text_area_probe.h"
 
-#include "document/file/file_stamp.h"
 #include "document/file/text_file_format.h"
+#include "system/file_stamp.h"
 #include "ui/settings_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMimeData>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +35,44 @@ QByteArray native(QByteArray lf_bytes)
     if (TextFileFormat::native_line_ending() == LineEnding::CrLf)
         lf_bytes.replace("\n", "\r\n");
     return lf_bytes;
+}
+
+// Another program changes the file at `path`: rewrites it longer ("rewrite"), puts a new
+// file of the same size in its place ("replace"), rewrites it at the same size with an older
+// date ("backdate"), deletes it ("delete") or puts a link to another file in its place
+// ("link").
+bool change_on_disk(const QString &change, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QMap<QString, QString> commands = {
+        {QStringLiteral("rewrite"), QStringLiteral("printf 'autre version\\n' > \"$0\"")},
+        {QStringLiteral("replace"), QStringLiteral("printf 'xyz\\n' > \"$0.new\" && mv \"$0.new\" \"$0\"")},
+        {QStringLiteral("backdate"),
+         QStringLiteral("printf 'xyz\\n' > \"$0\" && touch -d '2001-01-01 00:00:00' \"$0\"")},
+        {QStringLiteral("delete"), QStringLiteral("rm \"$0\"")},
+        {QStringLiteral("link"), QStringLiteral("printf 'autre\\n' > \"$0.autre\" && ln -sf \"$0.autre\" \"$0\"")},
+    };
+    QProcess other;
+    other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commands.value(change), path});
+    return other.waitForFinished() && other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+#else
+    // Windows has no shell to run them: the same changes, made here.
+    if (change == u"rewrite") {
+        EditorFixture::write_bytes(path, "autre version\n");
+        return true;
+    }
+    if (change == u"replace") {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("xyz\n") == 4 && file.commit();
+    }
+    if (change == u"backdate") {
+        EditorFixture::write_bytes(path, "xyz\n");
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite)
+            && file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime);
+    }
+    return change == u"delete" && QFile::remove(path);
+#endif
 }
 
 } // namespace
@@ -563,8 +604,9 @@ void TestFileCommands::autosave_waits_for_the_answer_data()
     QTest::addColumn<QByteArray>("file_after");
     QTest::addColumn<int>("error_boxes");
     QTest::addColumn<bool>("modified_after"); // when the window stays
+    // The file as the test wrote it, or as Velmor saved it.
     const QByteArray old = "old\n";
-    const QByteArray changed = "oldchanged\n";
+    const QByteArray changed = native("oldchanged\n");
     QTest::newRow("new, no") << "new" << true << Answer::No << old << 0 << false;
     QTest::newRow("open, no") << "open" << true << Answer::No << old << 0 << false;
     QTest::newRow("open, cancel") << "open" << true << Answer::Cancel << old << 0 << true;
@@ -627,9 +669,9 @@ void TestFileCommands::autosave_waits_for_the_answer()
     if (alive.isNull())
         f.editor = nullptr;
 
-    QCOMPARE(EditorFixture::read_bytes(doc), native(file_after));
+    QCOMPARE(EditorFixture::read_bytes(doc), file_after);
     // Only the about box leaves the text to be saved while it shows.
-    const QByteArray on_disk_while_asked = command == u"about" ? native(file_after) : native("old\n");
+    const QByteArray on_disk_while_asked = command == u"about" ? file_after : "old\n";
     QCOMPARE(while_asked, QList<QByteArray>(shown - 1, on_disk_while_asked));
     QCOMPARE(alive.isNull(), command == u"quit" && answer != Answer::Cancel);
     if (alive.isNull())
@@ -642,28 +684,28 @@ void TestFileCommands::autosave_waits_for_the_answer()
 // file in its place: Ctrl+S asks before saving, saying which, and autosave leaves it alone.
 void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently_data()
 {
-    QTest::addColumn<QString>("change"); // a shell command run on the file, as "$0"
+    QTest::addColumn<QString>("change"); // what change_on_disk does to the file
     QTest::addColumn<QString>("became"); // "changed", "deleted" or "a link"
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<Answer>("answer");
     const struct {
         const char *name;
-        const char *command;
+        const char *change;
         const char *became;
     } changes[] = {
         {"not changed", "", ""},
-        {"rewritten longer", "printf 'autre version\\n' > \"$0\"", "changed"},
-        {"replaced by a new file of the same size", "printf 'xyz\\n' > \"$0.new\" && mv \"$0.new\" \"$0\"", "changed"},
-        {"rewritten at the same size with an older date",
-         "printf 'xyz\\n' > \"$0\" && touch -d '2001-01-01 00:00:00' \"$0\"", "changed"},
-        {"deleted", "rm \"$0\"", "deleted"},
-        {"replaced by a link to another file", "printf 'autre\\n' > \"$0.autre\" && ln -sf \"$0.autre\" \"$0\"",
-         "a link"},
+        {"rewritten longer", "rewrite", "changed"},
+        {"replaced by a new file of the same size", "replace", "changed"},
+        {"rewritten at the same size with an older date", "backdate", "changed"},
+        {"deleted", "delete", "deleted"},
+#ifdef Q_OS_UNIX
+        {"replaced by a link to another file", "link", "a link"},
+#endif
     };
     for (const auto &change : changes) {
-        QTest::addRow("%s, ctrl+s, yes", change.name) << change.command << change.became << "ctrl+s" << Answer::Yes;
-        QTest::addRow("%s, ctrl+s, no", change.name) << change.command << change.became << "ctrl+s" << Answer::No;
-        QTest::addRow("%s, autosave", change.name) << change.command << change.became << "autosave" << Answer::Yes;
+        QTest::addRow("%s, ctrl+s, yes", change.name) << change.change << change.became << "ctrl+s" << Answer::Yes;
+        QTest::addRow("%s, ctrl+s, no", change.name) << change.change << change.became << "ctrl+s" << Answer::No;
+        QTest::addRow("%s, autosave", change.name) << change.change << change.became << "autosave" << Answer::Yes;
     }
 }
 
@@ -688,10 +730,7 @@ void TestFileCommands::a_file_changed_on_disk_is_not_overwritten_silently()
 
     QByteArray theirs = "abc\n";
     if (!change.isEmpty()) {
-        QProcess other;
-        other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), change, path});
-        QVERIFY(other.waitForFinished());
-        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(change_on_disk(change, path));
         theirs = EditorFixture::read_bytes(path);
         QVERIFY(theirs != "abc\n");
     }
@@ -772,7 +811,8 @@ void TestFileCommands::a_dropped_file_opens_as_ctrl_o_would()
     f.editor->open_dropped(f.path(dropped));
     QCOMPARE(f.answers->count(QStringLiteral("question")), modified ? 1 : 0);
     QCOMPARE(f.answers->count(QStringLiteral("open")), 1); // the first Open only
-    QCOMPARE(EditorFixture::read_bytes(doc), native(answer == Answer::Yes ? "doc+\n" : "doc\n"));
+    // Saved, or as the test wrote it.
+    QCOMPARE(EditorFixture::read_bytes(doc), answer == Answer::Yes ? native("doc+\n") : QByteArray("doc\n"));
     QCOMPARE(f.answers->count(QStringLiteral("error")), dropped == u"folder" ? 1 : 0);
     if (opened) {
         QCOMPARE(TextAreaProbe::content(*f.editor->text), QStringLiteral("lâché"));

@@ -116,7 +116,12 @@ void TestFrench::folder_type_in_file_dialogs()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    // Windows calls a folder a file folder.
+#ifdef Q_OS_WIN
+    QCOMPARE(QFileIconProvider().type(QFileInfo(dir.path())), u"Dossier de fichiers"_s);
+#else
     QCOMPARE(QFileIconProvider().type(QFileInfo(dir.path())), u"Dossier"_s);
+#endif
 }
 
 void TestFrench::field_context_menu()

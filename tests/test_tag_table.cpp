@@ -1,5 +1,7 @@
 #include "document/model/tag_table.h"
+#include "support/tagged_bytes.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using Ranges = std::vector<TagTable::Range>;
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void later_tags_win_option_by_option();
     void a_font_is_one_option();
     void mentioning_a_tag_creates_it_once_in_order();
+    void follows_a_plain_model_through_random_edits_data();
+    void follows_a_plain_model_through_random_edits();
 };
 
 // Each step: "+" add, "-" remove, over [start, end).
@@ -180,6 +184,151 @@ void TestTagTable::mentioning_a_tag_creates_it_once_in_order()
     QVERIFY(tags.has(QStringLiteral("superscript"), 0));
     QVERIFY(!tags.has(QStringLiteral("subscript"), 0));
     QCOMPARE(tags.names_at(0), (QStringList{"superscript", "bold"}));
+}
+
+namespace {
+
+// Tags the plain way: for each tag, whether each byte of the text carries it.
+struct PlainTags {
+    std::vector<std::vector<bool>> carried;
+
+    Ranges ranges(size_t tag) const { return ranges_of(carried[tag]); }
+    void insert(qsizetype pos, qsizetype length)
+    {
+        for (std::vector<bool> &on : carried) {
+            const bool joins = pos > 0 && size_t(pos) < on.size() && on[size_t(pos) - 1] && on[size_t(pos)];
+            on.insert(on.begin() + pos, size_t(length), joins);
+        }
+    }
+    void remove(qsizetype pos, qsizetype length)
+    {
+        for (std::vector<bool> &on : carried)
+            on.erase(on.begin() + pos, on.begin() + pos + length);
+    }
+};
+
+} // namespace
+
+void TestTagTable::follows_a_plain_model_through_random_edits_data()
+{
+    QTest::addColumn<qsizetype>("per_stretch");
+    QTest::addColumn<quint32>("seed");
+    // Stretches of a few ranges, so that ranges and edits cross their ends all the time.
+    QTest::newRow("two ranges a stretch") << qsizetype(2) << 21u;
+    QTest::newRow("five ranges a stretch") << qsizetype(5) << 2121u;
+    QTest::newRow("the default") << qsizetype(256) << 212121u;
+}
+
+// Adds, removes, Find-like runs of adds, insertions and deletions at random, several tags over
+// one text: every tag's ranges, the tags at every place, the looks of every stretch and the
+// stretch a removal took must be what the same steps give byte by byte.
+void TestTagTable::follows_a_plain_model_through_random_edits()
+{
+    QFETCH(qsizetype, per_stretch);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const QStringList names{QStringLiteral("found"), QStringLiteral("bold"), QStringLiteral("highlight")};
+    TagTable tags(per_stretch);
+    PlainTags plain{std::vector<std::vector<bool>>(size_t(names.size()), std::vector<bool>(400, false))};
+    tags.on_insert(0, 400);
+    TagOptions looks[3];
+    looks[0].background = QStringLiteral("#fff2cc");
+    looks[1].font = TagFont{QStringLiteral("Arial"), 12, true, false};
+    looks[2].background = QStringLiteral("#ffff00");
+    for (int t = 0; t < 3; ++t)
+        tags.configure(names[t], looks[t]);
+    const auto length = [&plain] { return qsizetype(plain.carried[0].size()); };
+    const auto place = [&](qsizetype room) { return qsizetype(random.bounded(quint32(room + 1))); };
+
+    for (int step = 0; step < 1500; ++step) {
+        const auto t = size_t(random.bounded(3u));
+        const qsizetype start = place(length());
+        const qsizetype end = std::min(length(), start + 1 + place(step % 50 == 0 ? length() : 12));
+        switch (random.bounded(7u)) {
+        case 0:
+        case 1:
+            tags.add(names[qsizetype(t)], start, end);
+            std::fill(plain.carried[t].begin() + start, plain.carried[t].begin() + end, true);
+            break;
+        case 2: {
+            const std::optional<TagTable::Range> lost = tags.remove(names[qsizetype(t)], start, end);
+            std::optional<TagTable::Range> expected;
+            for (qsizetype i = start; i < end; ++i) {
+                if (plain.carried[t][size_t(i)]) {
+                    if (!expected)
+                        expected = TagTable::Range{i, 0};
+                    expected->end = i + 1;
+                }
+            }
+            QCOMPARE(lost, expected);
+            std::fill(plain.carried[t].begin() + start, plain.carried[t].begin() + end, false);
+            break;
+        }
+        case 3: {
+            // As Find marks: short ranges from left to right, some touching.
+            qsizetype at = start;
+            tags.add_each(names[qsizetype(t)], [&]() -> std::optional<TagTable::Range> {
+                const qsizetype from = at + place(3);
+                const qsizetype to = from + 1 + place(2);
+                if (to > length())
+                    return std::nullopt;
+                std::fill(plain.carried[t].begin() + from, plain.carried[t].begin() + to, true);
+                at = to;
+                return TagTable::Range{from, to};
+            });
+            break;
+        }
+        case 4:
+        case 5: {
+            const qsizetype added = 1 + place(step % 40 == 0 ? 200 : 6);
+            tags.on_insert(start, added);
+            plain.insert(start, added);
+            break;
+        }
+        default:
+            tags.on_delete(start, end - start);
+            plain.remove(start, end - start);
+            break;
+        }
+        for (size_t k = 0; k < 3; ++k)
+            QCOMPARE(tags.ranges(names[qsizetype(k)]), plain.ranges(k));
+        if (step % 25 != 0)
+            continue;
+        for (qsizetype pos = 0; pos < length(); ++pos) {
+            QStringList expected;
+            TagOptions expected_looks;
+            for (size_t k = 0; k < 3; ++k) {
+                if (plain.carried[k][size_t(pos)])
+                    expected.append(names[qsizetype(k)]);
+            }
+            for (size_t k = 3; k-- > 0;) {
+                if (plain.carried[k][size_t(pos)])
+                    expected_looks.fill_from(looks[k]);
+            }
+            QCOMPARE(tags.names_at(pos), expected);
+            QVERIFY(tags.resolve_at(pos) == expected_looks);
+        }
+        // The runs over a random stretch: each byte's looks, and no two neighbours alike.
+        const qsizetype from = place(length());
+        const qsizetype to = from + place(length() - from);
+        const std::vector<TagTable::Run> runs = tags.resolve(from, to);
+        qsizetype at = from;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            QCOMPARE(runs[r].start, at);
+            QVERIFY(runs[r].end > at);
+            QVERIFY(r == 0 || !(runs[r - 1].options == runs[r].options));
+            for (; at < runs[r].end; ++at)
+                QVERIFY(runs[r].options == tags.resolve_at(at));
+        }
+        QCOMPARE(at, to);
+        for (size_t k = 0; k < 3; ++k) {
+            const Ranges expected = plain.ranges(k);
+            const std::optional<TagTable::Range> extent = tags.extent(names[qsizetype(k)]);
+            QCOMPARE(extent.has_value(), !expected.empty());
+            if (extent)
+                QCOMPARE(*extent, (TagTable::Range{expected.front().start, expected.back().end}));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTagTable)

@@ -1,5 +1,6 @@
 #include "app/termination_guard.h"
 #include "app/text_editor.h"
+#include "document/file/text_file_format.h"
 #include "support/editor_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -15,6 +16,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+// Windows ends programs without signals; its session's end is tested below all the same.
+constexpr char no_signals[] = "Windows has no signals to end a program with (SIGTERM, SIGHUP)";
 
 using namespace Qt::StringLiterals;
 using Answer = Dialogs::Answer;
@@ -86,7 +90,10 @@ public:
         environment.insert(u"HOME"_s, home.path());
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
         process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(), {});
+        // On the command line, which reaches the child under Wine as well.
+        // Text: the lines end in CR LF on Windows.
+        process.start(QCoreApplication::applicationFilePath(), {u"-platform"_s, QGuiApplication::platformName()},
+                      QIODevice::ReadWrite | QIODevice::Text);
     }
     ~Child()
     {
@@ -109,15 +116,35 @@ public:
         heard.remove(0, heard.indexOf(line + '\n') + line.size() + 1);
         return true;
     }
-    void send(int signal) { ::kill(static_cast<pid_t>(process.processId()), signal); }
-    bool finished() { return process.waitForFinished(60000); }
-    QString errors() { return QString::fromUtf8(process.readAllStandardError()); }
+    void send(int signal)
+    {
+#ifdef Q_OS_UNIX
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+#else
+        Q_UNUSED(signal);
+#endif
+    }
+    bool finished()
+    {
+        return process.waitForFinished(60000);
+    }
+    // In the system's encoding, as the editor writes them.
+    QString errors()
+    {
+        return QString::fromLocal8Bit(process.readAllStandardError());
+    }
 
     QTemporaryDir home;
     QTemporaryDir runtime;
     QProcess process;
     QByteArray heard;
 };
+
+// `text` as a save writes it on this system.
+QByteArray native(const QByteArray &text)
+{
+    return TextFileFormat::encode(text, TextFileFormat::native_line_ending());
+}
 
 QByteArray read_bytes(const QString &path)
 {
@@ -144,8 +171,12 @@ private Q_SLOTS:
 void TestTermination::a_signal_ends_an_editor_without_changes_data()
 {
     QTest::addColumn<int>("signal");
+#ifdef Q_OS_UNIX
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+#else
+    QSKIP(no_signals);
+#endif
 }
 
 void TestTermination::a_signal_ends_an_editor_without_changes()
@@ -165,9 +196,13 @@ void TestTermination::a_signal_asks_about_unsaved_changes_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("answer");
+#ifdef Q_OS_UNIX
     QTest::newRow("SIGTERM, Non") << int(SIGTERM) << u"no"_s;
     QTest::newRow("SIGHUP, Oui") << int(SIGHUP) << u"yes"_s;
     QTest::newRow("SIGTERM, Annuler") << int(SIGTERM) << u"cancel"_s;
+#else
+    QSKIP(no_signals);
+#endif
 }
 
 // As "Quitter": the question first; Oui saves, Non drops the changes, Annuler keeps the editor.
@@ -201,9 +236,13 @@ void TestTermination::a_second_signal_keeps_the_text_in_an_emergency_copy_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("has_file");
     QTest::addColumn<bool>("copy_there");
+#ifdef Q_OS_UNIX
     QTest::newRow("untitled: in the home folder") << int(SIGTERM) << false << false;
     QTest::newRow("beside its file") << int(SIGHUP) << true << false;
     QTest::newRow("beside its file, the name taken") << int(SIGTERM) << true << true;
+#else
+    QSKIP(no_signals);
+#endif
 }
 
 // The question waits and a second request comes: nobody is there to answer. The text goes to
@@ -240,14 +279,16 @@ void TestTermination::a_second_signal_keeps_the_text_in_an_emergency_copy()
 // When the display goes, the toolkit ends the process itself; the text is kept the same way.
 void TestTermination::a_lost_display_keeps_the_text_in_an_emergency_copy()
 {
-    Child child(u"tapé"_s, u"wait"_s, {}, u"display-lost"_s);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"notes.txt"_s);
+    Child child(u"tapé"_s, u"wait"_s, file, u"display-lost"_s);
     QVERIFY(child.said("ready"));
     QVERIFY(child.finished());
     QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.process.exitCode(), 1);
-    const QString copy = child.home.filePath(u"Sans titre.secours"_s);
+    const QString copy = file + u".secours"_s;
     QCOMPARE(child.errors(), u"Velmor : le document non enregistré a été écrit dans « %1 ».\n"_s.arg(copy));
-    QCOMPARE(read_bytes(copy), "tapé\n"_ba);
+    QCOMPARE(read_bytes(copy), native("tapé\n"));
 }
 
 // The desktop session's end asks as "Quitter" does; where the session manager lets nothing be
@@ -258,7 +299,9 @@ void TestTermination::the_session_end_asks_the_same_question()
     const QByteArray home_before = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     const auto restore = qScopeGuard([&home_before] { qputenv("HOME", home_before); });
+    QTemporaryDir folder;
     EditorFixture f;
+    f.editor->current_file = folder.filePath(u"notes.txt"_s);
     TerminationGuard guard(*f.editor);
     QVERIFY(guard.session_ends(true));
     QVERIFY(guard.session_ends(false));
@@ -273,11 +316,11 @@ void TestTermination::the_session_end_asks_the_same_question()
     f.answers->question_answers.enqueue(Answer::No);
     QVERIFY(guard.session_ends(true));
     QCOMPARE(f.answers->count(u"question"_s), 2);
-    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     QVERIFY(guard.session_ends(false));
     QCOMPARE(f.answers->count(u"question"_s), 2);
-    QCOMPARE(read_bytes(home.filePath(u"Sans titre.secours"_s)), "texte\n"_ba);
+    QCOMPARE(read_bytes(folder.filePath(u"notes.txt.secours"_s)), native("texte\n"));
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -32,6 +33,9 @@ private Q_SLOTS:
     void editing_through_the_interface_is_undoable();
     void text_put_in_by_a_screen_reader_is_typed_text_data();
     void text_put_in_by_a_screen_reader_is_typed_text();
+    void a_reader_walks_every_boundary_through_long_lines_data();
+    void a_reader_walks_every_boundary_through_long_lines();
+    void words_and_sentences_at_piece_borders_are_the_lines_own();
 
 private:
     ShownTextArea fixture;
@@ -200,6 +204,116 @@ void TestTextAccessibility::text_put_in_by_a_screen_reader_is_typed_text()
     QCOMPARE(area->insert_position(), (TextPos{2, 1}));
     area->edit_undo();
     QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux"));
+}
+
+namespace {
+
+// Lines longer than the pieces a long line is laid out in and than the chunks the text is kept
+// in: prose with accents and a face, a word of 6,000 letters, short and empty lines.
+QString long_lines()
+{
+    static const QString said[] = {
+        QStringLiteral("Le chat dort sur la fen\u00eatre. "),
+        QStringLiteral("L'\u00e9t\u00e9 est l\u00e0, d\u00e9j\u00e0\u00a0! "),
+        QStringLiteral("Un gar\u00e7on \U0001F600 et puis 3,14 encore. "),
+    };
+    QString prose;
+    for (int i = 0; i < 420; ++i)
+        prose += said[i % 3];
+    return prose + QStringLiteral("\n\nun ") + QString(6000, u'x') + QStringLiteral(" deux\ncourt.\n") + prose;
+}
+
+} // namespace
+
+void TestTextAccessibility::a_reader_walks_every_boundary_through_long_lines_data()
+{
+    QTest::addColumn<int>("boundary");
+    QTest::newRow("characters") << int(QAccessible::CharBoundary);
+    QTest::newRow("words") << int(QAccessible::WordBoundary);
+    QTest::newRow("sentences") << int(QAccessible::SentenceBoundary);
+    QTest::newRow("lines") << int(QAccessible::LineBoundary);
+    QTest::newRow("paragraphs") << int(QAccessible::ParagraphBoundary);
+}
+
+// Moving from one boundary to the next, as a reader's "next word" does, and back: the
+// stretches follow one another without a gap or an overlap, each is what is asked at any of
+// its characters, and together they are the text, line ends included.
+void TestTextAccessibility::a_reader_walks_every_boundary_through_long_lines()
+{
+    QFETCH(int, boundary);
+    const auto type = static_cast<QAccessible::TextBoundaryType>(boundary);
+    const QString text = long_lines();
+    area->insert(TextPos{1, 0}, text);
+    QAccessibleTextInterface *iface = text_of(area);
+    const int count = iface->characterCount();
+    QVERIFY(TextAreaProbe::piece_count(*area, 0) > 3);
+
+    QString forward;
+    int start = -1;
+    int end = -1;
+    QString piece = iface->textAtOffset(0, type, &start, &end);
+    QCOMPARE(start, 0);
+    while (end > start) {
+        forward += piece;
+        int again_start = -1;
+        int again_end = -1;
+        QCOMPARE(iface->textAtOffset(end - 1, type, &again_start, &again_end), piece);
+        QCOMPARE(again_start, start);
+        const int previous_end = end;
+        piece = iface->textAfterOffset(start, type, &start, &end);
+        if (previous_end == count) {
+            QCOMPARE(piece, QString());
+            break;
+        }
+        QCOMPARE(start, previous_end);
+    }
+    QCOMPARE(forward, text);
+
+    // From the stretch of the last character back.
+    QString backward = iface->textAtOffset(count - 1, type, &start, &end);
+    QCOMPARE(end, count);
+    for (;;) {
+        piece = iface->textBeforeOffset(start, type, &start, &end);
+        if (piece.isEmpty())
+            break;
+        backward.prepend(piece);
+    }
+    QCOMPARE(backward, text);
+}
+
+// Around every end of a piece of the long line, and of the stretches a long word is given in,
+// the word and the sentence a reader gets are those of the whole line.
+void TestTextAccessibility::words_and_sentences_at_piece_borders_are_the_lines_own()
+{
+    const QString text = long_lines();
+    area->insert(TextPos{1, 0}, text);
+    QAccessibleTextInterface *iface = text_of(area);
+    const QString line = text.first(text.indexOf(u'\n'));
+    const QList<uint> characters = line.toUcs4();
+    for (const auto type : {QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
+        QTextBoundaryFinder finder(
+            type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, line);
+        const auto index_of = [&line](qsizetype unit) {
+            return static_cast<int>(QStringView(line).first(unit).toUcs4().size());
+        };
+        for (int piece = 1; piece < TextAreaProbe::piece_count(*area, 0); ++piece) {
+            const int border =
+                static_cast<int>(area->document().char_index(TextAreaProbe::piece_start(*area, 0, piece)));
+            for (int at = border - 3; at <= border + 3; ++at) {
+                const QString before =
+                    QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), at);
+                finder.setPosition(static_cast<int>(before.size()));
+                const qsizetype from = finder.isAtBoundary() ? before.size() : finder.toPreviousBoundary();
+                finder.setPosition(static_cast<int>(before.size()));
+                const qsizetype to = finder.toNextBoundary();
+                int start = -1;
+                int end = -1;
+                iface->textAtOffset(at, type, &start, &end);
+                QCOMPARE(start, index_of(from));
+                QCOMPARE(end, index_of(to));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestTextAccessibility)

@@ -1,10 +1,12 @@
 #include "document/model/text_document.h"
 #include "document/model/utf8.h"
 #include "document/model/word_count.h"
+#include "support/tagged_bytes.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using Grouping = EditHistory::Grouping;
 
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void history_stays_within_its_budget_through_big_rewrites();
     void every_change_is_announced_with_what_went();
     void words_are_counted_as_a_reader_would();
+    void marks_stay_on_their_text_through_edits_undo_and_redo();
 };
 
 void TestTextDocument::places_convert_both_ways_data()
@@ -258,6 +261,49 @@ void TestTextDocument::words_are_counted_as_a_reader_would()
             after_space = space;
         }
         QCOMPARE(WordCount::count(text.toUtf8()), expected);
+    }
+}
+
+// Find's marks on every « e » of a text kept in many stretches of marks, through random edits
+// on and beside them, undo and redo: the marks are where a plain model, tagging byte by byte,
+// puts them.
+void TestTextDocument::marks_stay_on_their_text_through_edits_undo_and_redo()
+{
+    QRandomGenerator random(2121);
+    TextDocument doc;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += i % 7 == 0 ? "une phrase.\n" : "le mot ";
+    doc.replace(0, 0, text, Grouping::NewStep);
+    doc.tag_matches(QStringLiteral("found"), "e");
+    // Tagged or not, each byte and the closing line end.
+    std::vector<bool> plain(size_t(doc.size()) + 1, false);
+    for (qsizetype at = doc.find("e", 0, doc.size()); at >= 0; at = doc.find("e", at + 1, doc.size()))
+        plain[size_t(at)] = true;
+    QVERIFY(std::count(plain.begin(), plain.end(), true) > 3000);
+    connect(&doc, &TextDocument::changed, this, [&plain](const TextDocument::Change &change) {
+        const auto pos = plain.begin() + change.pos;
+        plain.erase(pos, pos + change.removed);
+        const bool joins = change.pos > 0 && plain[size_t(change.pos) - 1] && plain[size_t(change.pos)];
+        plain.insert(plain.begin() + change.pos, size_t(change.added), joins);
+    });
+    const QByteArray pieces[] = {"e", "x", "le ", "\n", "\xc3\xa9t\xc3\xa9"};
+    for (int step = 0; step < 1500; ++step) {
+        const auto place = qsizetype(random.bounded(quint32(doc.size() + 1)));
+        const quint32 choice = random.bounded(5u);
+        if (choice == 0) {
+            doc.undo();
+        } else if (choice == 1) {
+            doc.redo();
+        } else {
+            const qsizetype from = doc.char_start(place);
+            qsizetype to = from;
+            for (quint32 k = random.bounded(choice == 2 ? 40u : 3u); k > 0 && to < doc.size(); --k)
+                to = doc.next_char(to);
+            doc.replace(from, to, choice == 2 ? QByteArray() : pieces[random.bounded(5u)], Grouping::NewStep);
+            doc.history().close_step();
+        }
+        QCOMPARE(doc.tags().ranges(QStringLiteral("found")), ranges_of(plain));
     }
 }
 

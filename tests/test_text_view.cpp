@@ -264,7 +264,11 @@ void TestTextView::typing_in_a_long_line_keeps_the_view_still()
     QTest::keyClick(area, Qt::Key_Return);
     QCOMPARE(area->insert_position(), (TextPos{2, 0}));
     QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
-    QCOMPARE(area->offset_at(QPointF(1, 1)), top);
+    // The row holding `top` is still the first. Once the line ends after "xyz", a font narrow
+    // enough (DejaVu Sans) fits it at the end of the row before, which then holds `top`.
+    const qsizetype first = area->offset_at(QPointF(1, 1));
+    QVERIFY(first <= top);
+    QCOMPARE(area->character_rect(top).top(), area->character_rect(first).top());
     QCOMPARE(area->document().line_count(), 2);
 }
 

@@ -187,6 +187,10 @@ void TestToolbar::font_list_plain_names()
 {
     QFETCH(QString, family);
     QFETCH(int, foundries);
+#ifdef Q_OS_WIN
+    if (foundries > 1)
+        QSKIP("Families made by several foundries come from fontconfig, which Windows has not.");
+#endif
 
     const QStringList installed = QFontDatabase::families();
     const QStringList tagged = installed.filter(
@@ -214,6 +218,9 @@ void TestToolbar::font_list_drops_generic_names_data()
 void TestToolbar::font_list_drops_generic_names()
 {
     QFETCH(QString, name);
+#ifdef Q_OS_WIN
+    QSKIP("Generic family names come from fontconfig, which Windows has not.");
+#endif
 
     // fontconfig names a generic family, and Qt lists it beside the real ones.
     QVERIFY(QFontDatabase::families().contains(name));

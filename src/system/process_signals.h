@@ -11,6 +11,9 @@ class QSocketNotifier;
 // SIGXFSZ, which a process gets for writing past its file-size limit (`ulimit -f`), is
 // ignored, so that the write fails with its own error instead of ending the process.
 //
+// Windows has none of these signals: there nothing arrives here, and the end of the session
+// comes through the toolkit (QGuiApplication::commitDataRequest).
+//
 // One at a time: the handlers are the process's own.
 class ProcessSignals : public QObject {
     Q_OBJECT

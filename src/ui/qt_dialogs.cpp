@@ -14,13 +14,9 @@ namespace {
 
 QStringList file_types()
 {
-    // "*.*" would hide names without a dot outside Windows, so all files means "*" there.
-#ifdef Q_OS_WIN
-    const QString all = QStringLiteral("Tous les fichiers (*.*)");
-#else
-    const QString all = QStringLiteral("Tous les fichiers (*)");
-#endif
-    return {QStringLiteral("Texte (*.txt)"), all};
+    // Qt's own dialog matches "*.*" literally, on Windows too, and would hide names without a
+    // dot: all files means "*".
+    return {QStringLiteral("Texte (*.txt)"), QStringLiteral("Tous les fichiers (*)")};
 }
 
 // The list's name column takes the room the others leave, and they are as wide as what they

@@ -53,6 +53,11 @@ struct TextAreaProbe {
         }
     }
     static int piece_count(const TextArea &area, int line) { return static_cast<int>(pieces(area, line).size()); }
+    // Where piece `piece` of `line` starts, in bytes.
+    static qsizetype piece_start(const TextArea &area, int line, int piece)
+    {
+        return pieces(area, line).at(static_cast<size_t>(piece)).first;
+    }
 
     // A display line as drawn: the bytes it shows and where its text starts and ends across.
     struct ShownRow {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "document/file/file_stamp.h"
 #include "document/file/text_file_format.h"
 #include "document/model/text_document.h"
+#include "system/file_stamp.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,52 +1,41 @@
 #include "document/file/emergency_copy.h"
 
-#include "document/file/system_error.h"
 #include "document/file/text_file_format.h"
+#include "system/system_error.h"
+#include "system/system_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 // So many copies of one document side by side are enough to stop looking for a free name.
 constexpr int most_copies = 100;
 
-bool write_all(int fd, QByteArrayView bytes)
-{
-    for (qsizetype at = 0; at < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + at, static_cast<size_t>(bytes.size() - at));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        at += written;
-    }
-    return true;
-}
-
-// Writes `text` to a new file at `path`: -1 when all went, EEXIST when the name is taken,
-// else the system's error code.
+// Writes `text` to a new file at `path`, which only the user may read: 0 when all went, else
+// the system's error code.
 int write_new(const QString &path, QByteArrayView text)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return errno;
-    const bool written = TextFileFormat::encode_in_pieces(text, TextFileFormat::native_line_ending(),
-                                                          [fd](QByteArrayView bytes) { return write_all(fd, bytes); })
-        && ::fsync(fd) == 0;
-    const int code = errno;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(native.constData());
-        return written ? EIO : code;
-    }
-    return -1;
+    const QByteArray native = SystemFile::encode_path(path);
+    SystemFile file;
+    if (const int code = file.create(native, 0600); code != 0)
+        return code;
+    qint64 offset = 0;
+    int code = 0;
+    const bool written =
+        TextFileFormat::encode_in_pieces(text, TextFileFormat::native_line_ending(), [&](QByteArrayView bytes) {
+            code = file.write_at(bytes, offset);
+            offset += bytes.size();
+            return code == 0;
+        });
+    if (written)
+        code = file.sync();
+    else if (code == 0)
+        code = SystemError::short_write;
+    file.close();
+    if (code != 0)
+        SystemFile::remove(native);
+    return code;
 }
 
 } // namespace
@@ -59,14 +48,14 @@ EmergencyCopy::Result EmergencyCopy::write(QByteArrayView text, const std::optio
     if (file)
         folders.append(QFileInfo(*file).absolutePath());
     folders.append({home, QDir::tempPath()});
-    int code = ENOENT;
+    int code = 0;
     for (const QString &folder : folders) {
         for (int number = 1; number <= most_copies; ++number) {
             const QString path = folder + u'/' + name + (number > 1 ? u'-' + QString::number(number) : QString());
             code = write_new(path, text);
-            if (code < 0)
+            if (code == 0)
                 return {path, {}};
-            if (code != EEXIST)
+            if (!SystemError::is_name_taken(code))
                 break;
         }
     }

@@ -1,17 +1,11 @@
 #include "document/file/file_reader.h"
 
-#include "document/file/system_error.h"
 #include "document/model/big_buffer.h"
 #include "system/memory_room.h"
-
-#include <QFile>
+#include "system/system_error.h"
+#include "system/system_file.h"
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,49 +36,33 @@ QString too_big(qint64 size, const FileReader::Limits &limits)
     return {};
 }
 
-// Closes the descriptor however the read ends.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
-
 } // namespace
 
 FileBytes FileReader::read(const QString &path, const Limits &limits)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = SystemFile::encode_path(path);
     // Looked at before opening: opening a device or a pipe can itself block or act.
-    struct stat info {};
-    if (::stat(native.constData(), &info) != 0)
-        return system_refusal(errno);
-    if (const QString kind = SystemError::not_a_regular_file(info.st_mode); !kind.isEmpty())
+    FileStatus info;
+    if (const int code = SystemFile::status_of(native, info); code != 0)
+        return system_refusal(code);
+    if (const QString kind = SystemError::not_a_regular_file(info.kind); !kind.isEmpty())
         return refusal(kind);
 
     // Without blocking, in case something else has been put in its place meanwhile.
-    const Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return system_refusal(errno);
-    if (::fstat(file.get(), &info) != 0)
-        return system_refusal(errno);
-    if (const QString kind = SystemError::not_a_regular_file(info.st_mode); !kind.isEmpty())
+    SystemFile file;
+    int code = file.open_to_read(native);
+    if (code == 0)
+        code = file.status(info);
+    if (code != 0)
+        return system_refusal(code);
+    if (const QString kind = SystemError::not_a_regular_file(info.kind); !kind.isEmpty())
         return refusal(kind);
-    const qint64 size = static_cast<qint64>(info.st_size);
+    const qint64 size = info.stamp.size;
     if (const QString reason = too_big(size, limits); !reason.isEmpty())
         return refusal(reason);
 
     FileBytes result;
-    result.stamp = FileStamp::from(info);
+    result.stamp = info.stamp;
     // The size can change while the file is read, and files of the system report none at all
     // (/proc/self/pagemap reports none and never ends): whatever comes in is held to the same
     // limits, and reading stops as soon as they are passed. The buffer never grows past them
@@ -105,11 +83,9 @@ FileBytes FileReader::read(const QString &path, const Limits &limits)
             bytes.reserve(grown);
             bytes.resize(grown);
         }
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return system_refusal(errno);
+        qint64 got = 0;
+        if (const int failure = file.read(bytes.data() + filled, bytes.size() - filled, got); failure != 0)
+            return system_refusal(failure);
         if (got == 0)
             break;
         filled += got;

@@ -1,22 +1,8 @@
 #include "document/file/in_place_writer.h"
 
-#include <QFile>
+#include "system/system_error.h"
 
-#include <cerrno>
 #include <utility>
-
-#include <sys/stat.h>
-
-namespace {
-
-// The folder takes no copy: no room, no right to add a name, or a read-only file system
-// (which refuses the file's own writes next).
-bool no_room(int code)
-{
-    return code == ENOSPC || code == EDQUOT || code == EACCES || code == EPERM || code == EROFS;
-}
-
-} // namespace
 
 InPlaceWriter::InPlaceWriter(QByteArray file_path, SystemFile opened)
     : path(std::move(file_path)), file(std::move(opened))
@@ -37,7 +23,7 @@ int InPlaceWriter::keep_copy(const SystemFile &old_text)
     int code = copy.create(named, 0600);
     if (code == 0)
         copy_path = named;
-    else if (code == EEXIST || code == ENAMETOOLONG)
+    else if (SystemError::is_name_taken(code) || SystemError::is_name_too_long(code))
         code = copy.create_in(SystemFile::folder_of(path), "~", 0600, copy_path);
     if (code == 0) {
         qint64 copied = 0;
@@ -47,7 +33,7 @@ int InPlaceWriter::keep_copy(const SystemFile &old_text)
     }
     if (code != 0) {
         drop_copy();
-        return no_room(code) ? 0 : code;
+        return SystemError::leaves_no_room(code) ? 0 : code;
     }
     // Its name reaches the disk with the folder; a folder that cannot be synced (one this
     // user may not read) leaves it to the system's next flush.
@@ -73,7 +59,7 @@ int InPlaceWriter::write_from(const SystemFile &source)
 int InPlaceWriter::finish(FileStamp &stamp)
 {
     touched = true;
-    struct stat info {};
+    FileStatus info;
     int code = file.truncate(written);
     if (code == 0)
         code = file.sync();
@@ -81,7 +67,7 @@ int InPlaceWriter::finish(FileStamp &stamp)
         code = file.status(info);
     if (code != 0)
         return code;
-    stamp = FileStamp::from(info);
+    stamp = info.stamp;
     drop_copy();
     return 0;
 }
@@ -97,7 +83,7 @@ QString InPlaceWriter::abandon()
             code = file.sync();
         if (code != 0) {
             copy.close();
-            return QStringLiteral("son ancien texte est gardé dans « %1 »").arg(QFile::decodeName(copy_path));
+            return QStringLiteral("son ancien texte est gardé dans « %1 »").arg(SystemFile::decode_path(copy_path));
         }
     } else if (touched) {
         return QStringLiteral("le fichier n'a été écrit qu'en partie");

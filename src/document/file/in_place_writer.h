@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/file/file_stamp.h"
-#include "document/file/system_file.h"
+#include "system/file_stamp.h"
+#include "system/system_file.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

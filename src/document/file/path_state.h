@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/file/file_stamp.h"
+#include "system/file_stamp.h"
 
 #include <QString>
 

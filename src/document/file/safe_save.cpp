@@ -1,39 +1,20 @@
 #include "document/file/safe_save.h"
 
-#include "document/file/file_attributes.h"
-#include "document/file/save_target.h"
-#include "document/file/system_error.h"
-
-#include <QFile>
-
-#include <cerrno>
-
-#include <sys/stat.h>
+#include "system/file_attributes.h"
+#include "system/save_target.h"
+#include "system/system_error.h"
 
 namespace {
-
-// The folder refuses a new name: the file can still be written where it is.
-bool folder_refuses_names(int code)
-{
-    return code == EACCES || code == EPERM;
-}
-
-// The file cannot be renamed over, though it may be written: a file mounted in place (EBUSY),
-// another user's file in a sticky folder (EPERM).
-bool cannot_be_replaced(int code)
-{
-    return code == EBUSY || code == EPERM;
-}
 
 // Opens the file at `path`, which must still be the one `found` describes: another file may
 // have taken the name since. `info` becomes its status.
 int open_found(SystemFile &file, const QByteArray &path, SystemFile::Access access, const FileStamp &found,
-               struct stat &info)
+               FileStatus &info)
 {
     int code = file.open_existing(path, access);
     if (code == 0)
         code = file.status(info);
-    return code == 0 && !FileStamp::from(info).same_file(found) ? EAGAIN : code;
+    return code == 0 && !info.stamp.same_file(found) ? SystemError::file_changed : code;
 }
 
 } // namespace
@@ -77,29 +58,29 @@ QString SafeSave::discard()
 bool SafeSave::open()
 {
     int code = 0;
-    final_name = SaveTarget::resolve(QFile::encodeName(target), code);
+    final_name = SaveTarget::resolve(SystemFile::encode_path(target), code);
     if (code != 0)
         return fail(code);
     folder = SystemFile::folder_of(final_name);
-    struct stat info {};
+    FileStatus info;
     code = SystemFile::status_at(final_name, info);
     replacing = code == 0;
-    if (code != 0 && code != ENOENT)
+    if (code != 0 && !SystemError::is_missing(code))
         return fail(code);
     std::optional<FileAttributes> attributes;
     if (replacing) {
         if (!open_old(info))
             return false;
-        attributes = FileAttributes::of(old, info);
+        attributes = FileAttributes::of(old);
     }
 
     // Only its owner may read the temporary file until it has the old file's permissions;
     // a new file gets the usual bits.
     code = temporary.create_in(folder, {}, attributes ? 0600 : 0666, temporary_name);
     if (code != 0)
-        return attributes && folder_refuses_names(code) ? write_in_place() : fail(code);
+        return attributes && SystemError::refuses_new_names(code) ? write_in_place() : fail(code);
     // Before a byte of the text, so that everything the rename makes visible is whole.
-    if (attributes && (info.st_nlink > 1 || !attributes->give_to(temporary))) {
+    if (attributes && (info.links > 1 || !attributes->give_to(temporary))) {
         discard();
         return write_in_place();
     }
@@ -109,30 +90,30 @@ bool SafeSave::open()
 // The file replaced, as `info` found it, is opened: read for its attributes and a copy of its
 // text, or, when this user may write it but not read it, written for its attributes. `info`
 // becomes its status.
-bool SafeSave::open_old(struct stat &info)
+bool SafeSave::open_old(FileStatus &info)
 {
     // Nothing but a regular file is opened: opening a device may act on it.
-    if (const QString kind = SystemError::not_a_regular_file(info.st_mode); !kind.isEmpty())
+    if (const QString kind = SystemError::not_a_regular_file(info.kind); !kind.isEmpty())
         return fail(kind);
     // A file its owner made read-only stays so: it is not replaced behind the protection.
     int code = SystemFile::check_writable(final_name);
-    const FileStamp found = FileStamp::from(info);
+    const FileStamp found = info.stamp;
     if (code == 0) {
         code = open_found(old, final_name, SystemFile::Access::Read, found, info);
         old_readable = code == 0;
-        if (code == EACCES)
+        if (SystemError::is_denied(code))
             code = open_found(old, final_name, SystemFile::Access::Write, found, info);
     }
     if (code != 0)
         return fail(code);
-    old_stamp = FileStamp::from(info);
+    old_stamp = info.stamp;
     return true;
 }
 
 bool SafeSave::write_in_place()
 {
     SystemFile file;
-    struct stat info {};
+    FileStatus info;
     int code = open_found(file, final_name, SystemFile::Access::Write, old_stamp, info);
     if (code != 0)
         return fail(code);
@@ -140,6 +121,8 @@ bool SafeSave::write_in_place()
     // The room first: on a disk too full for both, the file is better written without a
     // copy than half written.
     code = in_place->reserve(expected_size);
+    if (code == 0 && old_readable && !old.is_open())
+        code = open_found(old, final_name, SystemFile::Access::Read, old_stamp, info);
     if (code == 0 && old_readable)
         code = in_place->keep_copy(old);
     return code == 0 || fail(code);
@@ -171,23 +154,25 @@ bool SafeSave::commit()
 bool SafeSave::replace()
 {
     // A full disk or a failing device may only say so here.
-    struct stat info {};
+    FileStatus info;
     int code = temporary.sync();
     if (code == 0)
         code = temporary.status(info);
-    if (code == 0 && info.st_size != size)
-        code = EIO;
+    if (code == 0 && info.stamp.size != size)
+        code = SystemError::short_write;
     if (code != 0)
         return fail(code);
-    written = FileStamp::from(info);
+    written = info.stamp;
 
-    code = SystemFile::rename(temporary_name, final_name);
+    // Closed first: Windows may refuse to replace a file that is still open.
+    old.close();
+    code = temporary.replace(temporary_name, final_name, written);
     if (code == 0) {
         temporary_name.clear();
         temporary.close();
         return true;
     }
-    if (!replacing || !cannot_be_replaced(code) || !write_in_place())
+    if (!replacing || !SystemError::blocks_replacing(code) || !write_in_place())
         return fail(code);
     // The new text, whole on the disk already, goes into the file itself.
     code = in_place->write_from(temporary);

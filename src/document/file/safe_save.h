@@ -1,15 +1,13 @@
 #pragma once
 
-#include "document/file/file_stamp.h"
 #include "document/file/in_place_writer.h"
-#include "document/file/system_file.h"
+#include "system/file_stamp.h"
+#include "system/system_file.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
-
-struct stat;
 
 // Saves a file whole, or creates it, changing nothing about it but its text: not its links,
 // owner, group, permissions, access list or other attributes, nor where it is.
@@ -48,7 +46,8 @@ public:
 private:
     bool fail(int code);
     bool fail(const QString &why);
-    bool open_old(struct stat &info);
+    bool open_old(FileStatus &info);
+    bool open_old_to_copy();
     bool write_in_place();
     bool replace();
     bool finish_in_place();

@@ -2,6 +2,7 @@
 
 #include "document/model/simd.h"
 #include "document/model/utf8.h"
+#include "system/system_file.h"
 
 #include <algorithm>
 #include <bit>
@@ -238,9 +239,5 @@ qint64 TextFileFormat::encoded_size(QByteArrayView text, LineEnding ending)
 
 LineEnding TextFileFormat::native_line_ending()
 {
-#ifdef Q_OS_WIN
-    return LineEnding::CrLf;
-#else
-    return LineEnding::Lf;
-#endif
+    return SystemFile::lines_end_with_crlf() ? LineEnding::CrLf : LineEnding::Lf;
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdlib>
-#include <new>
+#include "system/system_memory.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include <cstddef>
+#include <new>
 
 // An allocator for containers that may grow to tens of megabytes (a million Find marks):
 // their big blocks go on huge pages, as a whole text's do (see BigBuffer).
@@ -27,12 +24,9 @@ public:
         if (bytes < big)
             return static_cast<T *>(::operator new(bytes));
         const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-        void *block = std::aligned_alloc(huge_page, rounded);
+        void *block = SystemMemory::allocate_huge(rounded);
         if (!block)
             throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        madvise(block, rounded, MADV_HUGEPAGE);
-#endif
         return static_cast<T *>(block);
     }
 
@@ -41,7 +35,7 @@ public:
         if (count * sizeof(T) < big)
             ::operator delete(block);
         else
-            std::free(block);
+            SystemMemory::release_huge(block);
     }
 
     template <typename U>
@@ -51,6 +45,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t huge_page = std::size_t(2) << 20;
+    static constexpr std::size_t huge_page = SystemMemory::huge_page;
     static constexpr std::size_t big = 4 * huge_page;
 };

@@ -3,7 +3,6 @@
 #include "document/model/big_buffer.h"
 #include "document/model/text_search.h"
 #include "document/model/utf8.h"
-#include "document/model/word_count.h"
 #include "system/memory_room.h"
 
 #include <QMetaObject>
@@ -13,9 +12,8 @@
 
 namespace {
 
-// Beyond this, an insertion's words and characters are counted on another thread while its
-// lines are indexed.
-constexpr qsizetype parallel_from = 1 << 22;
+// Characters between two places this near are counted rather than looked up.
+constexpr qsizetype counted_within = 256;
 
 // An edit that takes less memory than this is not looked at: the reserve covers it, and a
 // key costs no reading of the system's figures.
@@ -37,6 +35,8 @@ qint64 index_cost(QByteArrayView added)
 TextDocument::TextDocument(QObject *parent, qsizetype history_budget)
     : QObject(parent), edits(history_budget), available_memory(&MemoryRoom::available)
 {
+    // The closing line end carries tags too.
+    tag_table.on_insert(0, 1);
 }
 
 // ---- text ------------------------------------------------------------------------------
@@ -58,15 +58,15 @@ QString TextDocument::chars(qsizetype from, qsizetype to) const
 
 qsizetype TextDocument::count_chars(qsizetype from, qsizetype to) const
 {
-    const auto [before, after] = text.spans(from, to);
-    return Utf8::count_chars(before) + Utf8::count_chars(after);
+    if (to - from <= counted_within) {
+        const auto [before, after] = text.spans(from, to);
+        return Utf8::count_chars(before) + Utf8::count_chars(after);
+    }
+    return counts.char_index(to) - counts.char_index(from);
 }
 
 // ---- places ----------------------------------------------------------------------------
 
-// Columns count characters: converting counts them along the line. The last conversion is
-// remembered, so walking along one line (Find over a long line, the status line as the user
-// types) counts only from there.
 qsizetype TextDocument::offset_of(TextPos pos) const
 {
     if (pos.line < 1)
@@ -75,17 +75,9 @@ qsizetype TextDocument::offset_of(TextPos pos) const
         return text.size() + 1;
     const int line = pos.line - 1;
     const qsizetype start = lines.start(line);
-    const qsizetype end = line_end(line);
-    qsizetype at = start;
-    qsizetype column = 0;
-    if (walk.line_start == start && walk.column <= pos.column) {
-        at = walk.offset;
-        column = walk.column;
-    }
-    for (; column < pos.column && at < end; ++column)
-        at = next_char(at);
-    walk = Walk{start, at, column, line};
-    return at;
+    if (pos.column <= 0)
+        return start;
+    return std::min(counts.offset_of_char(counts.char_index(start) + pos.column), line_end(line));
 }
 
 TextPos TextDocument::pos_of(qsizetype offset) const
@@ -93,75 +85,26 @@ TextPos TextDocument::pos_of(qsizetype offset) const
     if (offset > text.size())
         return TextPos{lines.count() + 1, 0};
     // A place inside a character is the place before it.
-    offset = char_start(offset);
-    const bool same_line =
-        walk.line >= 0 && walk.line < lines.count() && offset >= walk.line_start && offset <= line_end(walk.line);
-    const int line = same_line ? walk.line : lines.line_of(offset);
-    const qsizetype start = lines.start(line);
-    qsizetype column = 0;
-    if (walk.line_start == start && walk.offset <= offset)
-        column = walk.column + count_chars(walk.offset, offset);
-    else if (walk.line_start == start && offset - start > walk.offset - offset)
-        column = walk.column - count_chars(offset, walk.offset);
-    else
-        column = count_chars(start, offset);
-    walk = Walk{start, offset, column, line};
-    return TextPos{line + 1, static_cast<int>(column)};
+    offset = char_start(std::max<qsizetype>(offset, 0));
+    const int line = lines.line_of(offset);
+    return TextPos{line + 1, static_cast<int>(count_chars(lines.start(line), offset))};
 }
 
 qsizetype TextDocument::char_index(qsizetype offset) const
 {
     offset = std::clamp<qsizetype>(offset, 0, text.size() + 1);
     if (offset > text.size())
-        return characters + 1;
-    // Counted from the last place converted, or from the start when that is nearer.
-    qsizetype index = 0;
-    if (offset >= mark.offset)
-        index = mark.index + count_chars(mark.offset, offset);
-    else if (offset > mark.offset - offset)
-        index = mark.index - count_chars(offset, mark.offset);
-    else
-        index = count_chars(0, offset);
-    mark = Mark{offset, index};
-    return index;
+        return counts.chars() + 1;
+    return counts.char_index(offset);
 }
 
 qsizetype TextDocument::offset_of_char(qsizetype index) const
 {
     if (index <= 0)
         return 0;
-    if (index > characters)
+    if (index > counts.chars())
         return text.size() + 1;
-    // From the last place converted, or from the start when that is nearer: a character is
-    // at least one byte, so a jump of as many bytes as characters are left never goes past
-    // the place, and text of one-byte characters is crossed in one jump.
-    qsizetype at = mark.offset;
-    qsizetype count = mark.index;
-    if (index < count - index) {
-        at = 0;
-        count = 0;
-    }
-    while (count < index) {
-        qsizetype to = std::min(at + (index - count), text.size());
-        while (to < text.size() && Utf8::is_continuation(text.at(to)))
-            ++to;
-        count += count_chars(at, to);
-        at = to;
-    }
-    while (count > index) {
-        qsizetype from = std::max<qsizetype>(at - (count - index), 0);
-        while (from > 0 && Utf8::is_continuation(text.at(from)))
-            --from;
-        count -= count_chars(from, at);
-        at = from;
-    }
-    // A jump back may land before the place: the last steps are taken a character at a time.
-    while (count < index) {
-        at = next_char(at);
-        ++count;
-    }
-    mark = Mark{at, count};
-    return at;
+    return counts.offset_of_char(index);
 }
 
 qsizetype TextDocument::next_char(qsizetype offset) const
@@ -195,31 +138,9 @@ qsizetype TextDocument::char_start(qsizetype offset) const
 
 // ---- edits -----------------------------------------------------------------------------
 
-bool TextDocument::space_at(qsizetype offset) const
-{
-    const char lead = text.at(offset);
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte < 0x80)
-        return WordCount::is_space(byte);
-    if (!WordCount::may_be_space(byte))
-        return false;
-    const QByteArray sequence = text.mid(offset, Utf8::sequence_length(lead));
-    return WordCount::space_at(sequence, 0);
-}
-
 bool TextDocument::space_before(qsizetype offset) const
 {
-    return space_at(previous_char(offset));
-}
-
-qsizetype TextDocument::count_words(qsizetype from, qsizetype to) const
-{
-    const auto [before, after] = text.spans(from, to);
-    qsizetype total = WordCount::count(before) + WordCount::count(after);
-    // A word that runs across the gap was counted on both sides.
-    if (!before.isEmpty() && !after.isEmpty() && !space_before(from + before.size()) && !space_at(from + before.size()))
-        --total;
-    return total;
+    return counts.space_at(previous_char(offset));
 }
 
 QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArray &added)
@@ -229,47 +150,9 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
     change.removed = removed;
     change.added = added.size();
     change.line = lines.line_of(pos);
-    walk = Walk{};
-    if (mark.offset > pos)
-        mark = Mark{};
-
-    // Only the words between the white space around the edit can change.
-    qsizetype from = pos;
-    while (from > 0 && !space_before(from))
-        from = previous_char(from);
-    qsizetype to = pos + removed;
-    while (to < text.size() && !space_at(to))
-        to = next_char(to);
-    const bool whole = from == 0 && to == text.size();
-    const qsizetype words_gone = whole ? words : count_words(from, to);
-    const bool word_before = from < pos;
-    const bool word_after = to > pos + removed;
-
-    // A big insertion's words are counted in two halves, the second half and its characters
-    // on another thread while this one indexes the lines and counts the first half.
-    std::future<std::pair<qsizetype, qsizetype>> counted;
-    qsizetype split = added.size() / 2;
-    if (added.size() >= parallel_from) {
-        while (split > 0 && Utf8::is_continuation(added[split]))
-            --split;
-        qsizetype last = split - 1;
-        while (last > 0 && Utf8::is_continuation(added[last]))
-            --last;
-        const bool after_space = WordCount::space_at(added, last);
-        try {
-            counted = std::async(std::launch::async, [&added, split, after_space] {
-                return std::pair{WordCount::count(QByteArrayView(added).sliced(split), after_space),
-                                 Utf8::count_chars(added)};
-            });
-        } catch (const std::system_error &) {
-            // No thread to be had: all is counted here.
-        }
-    }
-
     change.removed_lines = removed > 0 ? lines.line_of(pos + removed) - change.line : 0;
-    // The text first: what it takes is asked for before it changes, so that a refusal leaves
-    // it whole. The whole text going is handed over, not copied; a whole new text is taken
-    // over.
+    const int lines_before = lines.count();
+    // The whole text going is handed over, not copied; a whole new text is taken over.
     if (pos == 0 && removed == text.size() && removed > 0) {
         change.removed_text = text.take();
         if (!added.isEmpty())
@@ -281,27 +164,25 @@ QByteArray TextDocument::apply(qsizetype pos, qsizetype removed, const QByteArra
         else
             text.replace(pos, removed, added);
     }
-    const int lines_before = lines.count();
+    // A big insertion's characters and words are counted while its lines are indexed.
+    std::future<void> counting;
+    if (added.size() >= TextCounts::parallel_from) {
+        try {
+            counting = std::async(std::launch::async, [this, pos, removed, length = added.size()] {
+                counts.on_edit(pos, removed, length);
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: all is counted here.
+        }
+    }
+    if (!counting.valid())
+        counts.on_edit(pos, removed, added.size());
     lines.on_edit(pos, removed, added);
     change.added_lines = lines.count() - lines_before + change.removed_lines;
-    characters -= Utf8::count_chars(change.removed_text);
-    words -= words_gone;
+    if (counting.valid())
+        counting.get();
     tag_table.on_delete(pos, removed);
     tag_table.on_insert(pos, added.size());
-
-    if (counted.valid()) {
-        const qsizetype first_words = WordCount::count(QByteArrayView(added).first(split));
-        const auto [second_words, added_chars] = counted.get();
-        const qsizetype added_words = first_words + second_words;
-        // Words on both sides of the insertion that run into it are one word with its first
-        // or last one.
-        words += added_words + word_before + word_after - (word_before && !space_at(pos))
-            - (word_after && !space_before(pos + added.size()));
-        characters += added_chars;
-    } else {
-        words += count_words(from, to - removed + added.size());
-        characters += Utf8::count_chars(added);
-    }
 
     if (!modified_flag) {
         modified_flag = true;
@@ -530,19 +411,21 @@ void TextDocument::tag_matches(const QString &name, QByteArrayView pattern)
     const qsizetype limit = text.size() + 1;
     qsizetype first = -1;
     qsizetype last = 0;
-    // Counted first, so that the marks take the room they need at once.
+    // Counted first, so that the marks' room is asked for before any is made.
     qsizetype count = 0;
     for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, at + pattern.size(), limit))
         ++count;
     if (!room_for(count * qint64(sizeof(TagTable::Range)), QStringLiteral("marquer chaque occurrence")))
         return;
-    tag_table.reserve(name, count);
-    for (qsizetype at = find(pattern, 0, limit); at >= 0; at = find(pattern, last, limit)) {
-        tag_table.add(name, at, at + pattern.size());
+    tag_table.add_each(name, [&]() -> std::optional<TagTable::Range> {
+        const qsizetype at = find(pattern, last, limit);
+        if (at < 0)
+            return std::nullopt;
         if (first < 0)
             first = at;
         last = at + pattern.size();
-    }
+        return TagTable::Range{at, last};
+    });
     if (first >= 0)
         Q_EMIT looks_changed(first, last);
 }

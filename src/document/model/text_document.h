@@ -4,6 +4,7 @@
 #include "document/model/line_index.h"
 #include "document/model/tag_table.h"
 #include "document/model/text_buffer.h"
+#include "document/model/text_counts.h"
 #include "document/model/text_pos.h"
 
 #include <QByteArray>
@@ -52,9 +53,9 @@ public:
     // The bytes or characters of [from, to); `to` may take in the closing line end.
     QByteArray bytes(qsizetype from, qsizetype to) const;
     QString chars(qsizetype from, qsizetype to) const;
-    qsizetype word_count() const { return words; }
+    qsizetype word_count() const { return counts.words(); }
     // Characters in the full text, closing line end included.
-    qsizetype char_count() const { return characters + 1; }
+    qsizetype char_count() const { return counts.chars() + 1; }
 
     // Lines, counted from 0 here.
     int line_count() const { return lines.count(); }
@@ -63,7 +64,7 @@ public:
     // Where `line` ends, before its line end.
     qsizetype line_end(int line) const { return line + 1 < lines.count() ? lines.start(line + 1) - 1 : text.size(); }
 
-    // Places.
+    // Places. Each is found in logarithmic time, wherever it lies.
     qsizetype offset_of(TextPos pos) const;
     TextPos pos_of(qsizetype offset) const;
     // Characters before `offset`, and the other way round.
@@ -140,34 +141,17 @@ private:
     // Whether `bytes` more can be taken for `what`; when not, says so, followed by `outcome`.
     bool memory_for(qint64 bytes, const QString &what, const QString &outcome);
     void replace_whole(std::optional<QByteArray> chars);
-    qsizetype count_words(qsizetype from, qsizetype to) const;
-    bool space_at(qsizetype offset) const;
+    // Characters in [from, to), both within one line.
     qsizetype count_chars(qsizetype from, qsizetype to) const;
 
     TextBuffer text;
+    TextCounts counts{text};
     LineIndex lines;
     TagTable tag_table;
     EditHistory edits;
-    qsizetype words = 0;
-    qsizetype characters = 0;
     bool modified_flag = false;
     bool notification_queued = false;
     std::function<qint64()> available_memory;
-
-    // The last place converted to a column, to carry on from along the same line.
-    struct Walk {
-        qsizetype line_start = -1;
-        qsizetype offset = 0;
-        qsizetype column = 0;
-        int line = -1;
-    };
-    mutable Walk walk;
-    // The last place converted to a character index.
-    struct Mark {
-        qsizetype offset = 0;
-        qsizetype index = 0;
-    };
-    mutable Mark mark;
 };
 
 Q_DECLARE_METATYPE(TextDocument::Change)

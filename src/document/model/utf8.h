@@ -17,6 +17,8 @@ public:
     // The size of `text` in UTF-8, and `text` in UTF-8.
     static qsizetype size_of(QStringView text);
     static QByteArray from_utf16(QStringView text);
+    // The bytes `text` takes in UTF-8, as `from_utf16` writes it.
+    static qsizetype length_of(QStringView text);
     static QString to_utf16(QByteArrayView bytes);
     // Characters (code points) in `bytes`.
     static qsizetype count_chars(QByteArrayView bytes);

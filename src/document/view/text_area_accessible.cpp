@@ -1,8 +1,7 @@
 #include "document/view/text_area_accessible.h"
 
+#include "document/model/text_segments.h"
 #include "document/view/text_area.h"
-
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -136,34 +135,18 @@ std::pair<int, int> TextAreaAccessible::segment(int at, QAccessible::TextBoundar
             ++end;
         return {index(start), index(end)};
     }
-    default: {
-        // Words and sentences are found within the line of text, paragraphs are lines.
-        const qsizetype place = offset(at);
-        const int line = doc.line_of(place);
-        const qsizetype line_start = doc.line_start(line);
-        const qsizetype line_end = doc.line_end(line);
-        const int first = index(line_start);
-        const int paragraph_end = index(std::min(line_end + 1, doc.size()));
-        if (boundary == QAccessible::ParagraphBoundary)
-            return {first, paragraph_end};
-        const QString chars = doc.chars(line_start, line_end);
-        QTextBoundaryFinder finder(
-            boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, chars);
-        // The finder counts UTF-16 units; the line's characters are counted here.
-        const QString before = doc.chars(line_start, place);
-        finder.setPosition(static_cast<int>(before.size()));
-        qsizetype from = finder.isAtBoundary() ? before.size() : finder.toPreviousBoundary();
-        finder.setPosition(static_cast<int>(std::max<qsizetype>(from, 0)));
-        qsizetype to = finder.toNextBoundary();
-        from = std::max<qsizetype>(from, 0);
-        if (to < 0)
-            to = chars.size();
-        const auto chars_in = [&chars](qsizetype units) {
-            return static_cast<int>(QStringView(chars).first(units).toUcs4().size());
-        };
-        return {first + chars_in(from), std::min(first + chars_in(to), paragraph_end)};
+    case QAccessible::WordBoundary:
+    case QAccessible::SentenceBoundary:
+    case QAccessible::ParagraphBoundary: {
+        // Read from around the place alone, whatever the line's length.
+        const TextSegments::Kind kind = boundary == QAccessible::WordBoundary ? TextSegments::Kind::Word
+            : boundary == QAccessible::SentenceBoundary                       ? TextSegments::Kind::Sentence
+                                                                              : TextSegments::Kind::Paragraph;
+        const auto [start, end] = TextSegments::around(doc, offset(at), kind);
+        return {index(start), index(end)};
     }
     }
+    return {at, at};
 }
 
 QString TextAreaAccessible::textAtOffset(int at, QAccessible::TextBoundaryType boundary, int *start_offset,

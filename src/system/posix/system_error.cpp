@@ -1,10 +1,11 @@
-#include "document/file/system_error.h"
+#include "system/system_error.h"
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include <sys/stat.h>
+const int SystemError::file_changed = EAGAIN;
+const int SystemError::short_write = EIO;
 
 QString SystemError::text(int code)
 {
@@ -65,17 +66,43 @@ QString SystemError::text(int code)
     return QStringLiteral("%1 (erreur système %2)").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code);
 }
 
-QString SystemError::not_a_regular_file(unsigned mode)
+bool SystemError::is_missing(int code)
 {
-    if (S_ISREG(mode))
-        return {};
-    if (S_ISDIR(mode))
-        return text(EISDIR);
-    if (S_ISFIFO(mode))
-        return QStringLiteral("c'est un tube nommé (FIFO), pas un fichier ordinaire");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("c'est un périphérique, pas un fichier ordinaire");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("c'est une prise réseau (socket), pas un fichier ordinaire");
-    return QStringLiteral("ce n'est pas un fichier ordinaire");
+    return code == ENOENT;
+}
+
+bool SystemError::is_denied(int code)
+{
+    return code == EACCES;
+}
+
+bool SystemError::is_name_taken(int code)
+{
+    return code == EEXIST;
+}
+
+bool SystemError::is_name_too_long(int code)
+{
+    return code == ENAMETOOLONG;
+}
+
+bool SystemError::refuses_new_names(int code)
+{
+    return code == EACCES || code == EPERM;
+}
+
+// A file mounted in place (EBUSY), another user's file in a sticky folder (EPERM).
+bool SystemError::blocks_replacing(int code)
+{
+    return code == EBUSY || code == EPERM;
+}
+
+// A read-only file system refuses the file's own writes next.
+bool SystemError::leaves_no_room(int code)
+{
+    return code == ENOSPC || code == EACCES || code == EPERM || code == EROFS
+#ifdef EDQUOT
+        || code == EDQUOT
+#endif
+        ;
 }

@@ -4,11 +4,10 @@
 #include <QtGlobal>
 #include <optional>
 
-struct stat;
-
-// What identifies one state of a file on disk: which file it is (device and inode), its size
-// and its last change of content, to the nanosecond. Another program that writes the file,
-// or moves another file in its place, changes it.
+// What identifies one state of a file on disk: which file it is (its device and inode, or on
+// Windows its volume and file index), its size and its last change of content, to the
+// nanosecond where the system keeps so much. Another program that writes the file, or moves
+// another file in its place, changes it.
 struct FileStamp {
     quint64 device = 0;
     quint64 inode = 0;
@@ -20,7 +19,6 @@ struct FileStamp {
     // The same file, whatever it holds now.
     bool same_file(const FileStamp &other) const { return device == other.device && inode == other.inode; }
 
-    static FileStamp from(const struct stat &info);
     // The stamp of the regular file at `path` now (links followed), or none when there is none.
     static std::optional<FileStamp> of(const QString &path);
 };

@@ -1,10 +1,14 @@
-#include "document/file/file_attributes.h"
+#include "system/file_attributes.h"
 
-#include "document/file/system_file.h"
+#include "system/system_file.h"
+
+#include <QByteArray>
+#include <QList>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -53,36 +57,54 @@ std::optional<QByteArray> attribute_value(int fd, const QByteArray &name)
     }
 }
 
+int fd_of(const SystemFile &file)
+{
+    return static_cast<int>(file.native_handle());
+}
+
 } // namespace
 
-FileAttributes FileAttributes::of(const SystemFile &file, const struct stat &info)
+struct FileAttributes::Kept {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    QList<std::pair<QByteArray, QByteArray>> extended;
+    bool complete = true;
+};
+
+FileAttributes FileAttributes::of(const SystemFile &file)
 {
-    FileAttributes attributes;
-    attributes.owner = info.st_uid;
-    attributes.group = info.st_gid;
-    attributes.mode = info.st_mode & 07777;
-    const std::optional<QList<QByteArray>> names = attribute_names(file.descriptor());
-    if (!names) {
-        attributes.complete = false;
-        return attributes;
-    }
-    for (const QByteArray &name : *names) {
-        std::optional<QByteArray> value = attribute_value(file.descriptor(), name);
+    auto attributes = std::make_shared<Kept>();
+    const int fd = fd_of(file);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        attributes->complete = false;
+    attributes->owner = info.st_uid;
+    attributes->group = info.st_gid;
+    attributes->mode = info.st_mode & 07777;
+    const std::optional<QList<QByteArray>> names = attribute_names(fd);
+    if (!names)
+        attributes->complete = false;
+    for (const QByteArray &name : names.value_or(QList<QByteArray>())) {
+        std::optional<QByteArray> value = attribute_value(fd, name);
         if (!value)
-            attributes.complete = false;
+            attributes->complete = false;
         else
-            attributes.extended.append({name, std::move(*value)});
+            attributes->extended.append({name, std::move(*value)});
     }
-    return attributes;
+    FileAttributes result;
+    result.kept = std::move(attributes);
+    return result;
 }
 
 bool FileAttributes::give_to(SystemFile &file) const
 {
+    const auto &[owner, group, mode, extended, complete] = *kept;
     if (!complete)
         return false;
-    const int fd = file.descriptor();
+    const int fd = fd_of(file);
     struct stat info {};
-    if (file.status(info) != 0)
+    if (::fstat(fd, &info) != 0)
         return false;
     // The owner first: giving the file away clears bits and capabilities set before. Only
     // the owner and group this user may give: a file it may write but not own stays its
@@ -94,8 +116,9 @@ bool FileAttributes::give_to(SystemFile &file) const
     if (!present)
         return false;
     for (const QByteArray &name : *present) {
-        const bool kept = std::any_of(extended.begin(), extended.end(), [&](const auto &e) { return e.first == name; });
-        if (!kept && ::fremovexattr(fd, name.constData()) != 0)
+        const bool wanted =
+            std::any_of(extended.begin(), extended.end(), [&](const auto &e) { return e.first == name; });
+        if (!wanted && ::fremovexattr(fd, name.constData()) != 0)
             return false;
     }
     for (const auto &[name, value] : extended) {
@@ -104,7 +127,7 @@ bool FileAttributes::give_to(SystemFile &file) const
     }
 
     // Last, so that the access list's mask agrees with the group bits, as on the old file.
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || file.status(info) != 0)
+    if (::fchmod(fd, mode) != 0 || ::fstat(fd, &info) != 0)
         return false;
     // The system quietly drops a set-group-ID bit that this user may not set.
     return info.st_uid == owner && info.st_gid == group && (info.st_mode & 07777) == mode;

@@ -1,6 +1,6 @@
-#include "document/file/save_target.h"
+#include "system/save_target.h"
 
-#include "document/file/system_file.h"
+#include "system/system_file.h"
 
 #include <cerrno>
 
