@@ -416,7 +416,8 @@ Figures BenchRuns::plain_text_edit(const QString &path, const QString &save_path
 Figures BenchRuns::find_field(const QString &path, bool stock)
 {
     Figures figures;
-    TextArea document;
+    TextDocument searched;
+    TextArea document(searched);
     FindReplaceDialog *dialog = stock ? nullptr : new FindReplaceDialog(document, nullptr);
     QWidget *window = stock ? new QWidget : dialog;
     QWidget *field = stock ? static_cast<QWidget *>(new QLineEdit(window)) : dialog->find_entry;

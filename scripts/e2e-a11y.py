@@ -6,7 +6,7 @@ Velmor must run in the same D-Bus session, with the AT-SPI bus and Qt's bridge s
 (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1), with FILE opened and the caret at its end. Checks the
 document's text (its own characters, "\\n" line ends), the caret, that every line's characters
 are drawn one line below the other, that letters typed (with xdotool) are announced as they
-come in, and that deleting everything is announced in whole characters, the caret's move too. Prints PASS or what failed, and exits 0 or 1. Needs python3-pyatspi.
+come in, that Undo and Redo announce where the caret went, and that deleting everything is announced in whole characters, the caret's move too. Prints PASS or what failed, and exits 0 or 1. Needs python3-pyatspi.
 """
 import subprocess
 import sys
@@ -102,6 +102,15 @@ def main():
     if text.getText(0, -1) != expected + "xyz":
         fail(f"after typing the document reads {text.getText(0, -1)!r}")
 
+    # Undo and Redo move the caret back and on again, and say so as typing does.
+    for keys, offset in (("ctrl+z", end), ("ctrl+y", end + 3)):
+        heard.clear()
+        subprocess.run(["xdotool", "key", keys], check=True)
+        def caret_heard():
+            return any(kind.startswith("object:text-caret-moved") and at == offset for kind, at, _ in heard)
+        if not wait_until(caret_heard):
+            fail(f"{keys} did not announce the caret at {offset}: {heard!r}")
+
     # Deleting it all is announced from the start, the text cut short if long but never
     # within a character.
     deleted = []
@@ -118,7 +127,8 @@ def main():
     whole = expected + "xyz"
     if at != 0 or not data or data != whole[:len(data)]:
         fail(f"the deletion was announced at {at} as {data[:40]!r}…{data[-40:]!r}")
-    print("a11y PASS: the document's own text, its caret, each line's place on screen, typing and deleting announced")
+    print("a11y PASS: the document's own text, its caret, each line's place on screen, typing, undo, redo and "
+          "deleting announced")
     return 0
 
 

@@ -294,9 +294,9 @@ void TestFindReplace::a_long_text_in_a_field_is_held_as_the_document_holds_its_o
     QTest::keyClick(field, Qt::Key_Z);
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(dialog->find_entry->text(), pasted + u'z');
-    const int pieces = TextAreaProbe::piece_count(*field, 0);
-    QVERIFY2(pieces > 100, qPrintable(u"%1 pieces"_s.arg(pieces)));
-    QVERIFY(TextAreaProbe::layout(*field, 0, pieces - 1).text().size() < 10'000);
+    const auto pieces = TextAreaProbe::pieces(*field, 0);
+    QVERIFY2(pieces.size() > 100, qPrintable(u"%1 pieces"_s.arg(pieces.size())));
+    QVERIFY(TextAreaProbe::layout(*field, 0, pieces.back().first).text().size() < 10'000);
 
     QTest::keyClick(field, Qt::Key_Tab);
     QVERIFY(dialog->replace_entry->hasFocus());

@@ -1,4 +1,5 @@
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
 #include "support/text_area_probe.h"
 
 #include <QAccessible>
@@ -30,26 +31,26 @@ private Q_SLOTS:
     void boundaries_are_found_around_an_offset_data();
     void boundaries_are_found_around_an_offset();
     void editing_through_the_interface_is_undoable();
+    void text_put_in_by_a_screen_reader_is_typed_text_data();
+    void text_put_in_by_a_screen_reader_is_typed_text();
     void a_reader_walks_every_boundary_through_long_lines_data();
     void a_reader_walks_every_boundary_through_long_lines();
     void words_and_sentences_at_piece_borders_are_the_lines_own();
 
 private:
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextAccessibility::init()
 {
-    area = new TextArea;
-    area->resize(420, 320);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = fixture.open({420, 320});
+    QVERIFY(area);
 }
 
 void TestTextAccessibility::cleanup()
 {
-    delete area;
+    fixture.close();
     area = nullptr;
 }
 
@@ -179,6 +180,30 @@ void TestTextAccessibility::editing_through_the_interface_is_undoable()
     area->edit_undo();
     area->edit_undo();
     QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux trois"));
+}
+
+void TestTextAccessibility::text_put_in_by_a_screen_reader_is_typed_text_data()
+{
+    QTest::addColumn<QString>("chars");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("una\nb deux");
+    QTest::newRow("carriage return and line feed") << QStringLiteral("a\r\nb") << QStringLiteral("una\nb deux");
+    QTest::newRow("line feed") << QStringLiteral("a\nb") << QStringLiteral("una\nb deux");
+}
+
+// Text a screen reader puts in goes the way of a paste: line ends of any kind become the
+// document's own, and the caret ends after it.
+void TestTextAccessibility::text_put_in_by_a_screen_reader_is_typed_text()
+{
+    QFETCH(QString, chars);
+    QFETCH(QString, result);
+    area->insert(TextPos{1, 0}, QStringLiteral("un deux"));
+    QAccessibleEditableTextInterface *editable = QAccessible::queryAccessibleInterface(area)->editableTextInterface();
+    editable->insertText(2, chars);
+    QCOMPARE(TextAreaProbe::content(*area), result);
+    QCOMPARE(area->insert_position(), (TextPos{2, 1}));
+    area->edit_undo();
+    QCOMPARE(TextAreaProbe::content(*area), QStringLiteral("un deux"));
 }
 
 namespace {

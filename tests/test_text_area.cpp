@@ -1,5 +1,7 @@
 #include "document/model/word_count.h"
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
+#include "support/text_area_places.h"
 #include "support/text_area_probe.h"
 
 #include <QApplication>
@@ -82,21 +84,19 @@ private Q_SLOTS:
     void a_big_text_goes_in_comes_out_and_back_exactly();
 
 private:
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextArea::init()
 {
-    area = new TextArea;
-    area->resize(400, 300);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = fixture.open({400, 300});
+    QVERIFY(area);
 }
 
 void TestTextArea::cleanup()
 {
-    delete area;
+    fixture.close();
     area = nullptr;
 }
 
@@ -550,14 +550,6 @@ void TestTextArea::a_letter_typed_beside_the_same_letter_lands_where_typed()
 }
 
 namespace {
-
-QString numbered_lines(int count)
-{
-    QStringList lines;
-    for (int i = 1; i <= count; ++i)
-        lines << QStringLiteral("line %1 of the text").arg(i);
-    return lines.join(u'\n');
-}
 
 // Where the caret stands for `pos`, wherever the view is.
 int caret_y(TextArea &area, TextPos pos)

@@ -1,4 +1,6 @@
 #include "document/view/text_area.h"
+#include "support/shown_text_area.h"
+#include "support/text_area_places.h"
 #include "support/text_area_probe.h"
 
 #include <QInputMethodEvent>
@@ -26,12 +28,6 @@ QString wrapping_lines(int count)
 bool inside_view(const TextArea &area, const QRect &rect)
 {
     return !rect.isNull() && rect.top() >= 0 && rect.bottom() < area.viewport()->height();
-}
-
-// The line of text at the top of the view.
-int top_line(TextArea &area)
-{
-    return area.pos_of(area.offset_at(QPointF(1, 1))).line;
 }
 
 void send_input_method(TextArea &area, const QString &preedit, const QString &commit)
@@ -73,21 +69,19 @@ private Q_SLOTS:
     void dropped_files_are_announced_not_typed();
 
 private:
+    ShownTextArea fixture;
     TextArea *area = nullptr;
 };
 
 void TestTextView::init()
 {
-    area = new TextArea;
-    area->resize(420, 320);
-    area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area));
-    area->setFocus();
+    area = fixture.open({420, 320});
+    QVERIFY(area);
 }
 
 void TestTextView::cleanup()
 {
-    delete area;
+    fixture.close();
     area = nullptr;
 }
 
@@ -232,7 +226,7 @@ void TestTextView::word_keys_stop_where_a_long_lines_pieces_meet()
     const QString line = QStringLiteral("mots ").repeated(3000);
     area->replace_all(line.toUtf8());
     QVERIFY(TextAreaProbe::piece_count(*area, 0) > 1);
-    const auto seam = static_cast<int>(TextAreaProbe::layout(*area, 0).text().size());
+    const auto seam = static_cast<int>(TextAreaProbe::pieces(*area, 0).front().second);
     QCOMPARE(line.at(seam - 1), u' ');
 
     area->set_insert(TextPos{1, seam - 4});

@@ -55,7 +55,8 @@ void set_style_name(QWidget *widget, const char *style)
 } // namespace
 
 TextEditor::TextEditor(std::unique_ptr<Dialogs> dialogs)
-    : dialog_seam(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()), style(std::make_unique<AppStyle>()),
+    : document(std::make_unique<TextDocument>()),
+      dialog_seam(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()), style(std::make_unique<AppStyle>()),
       files(std::make_unique<FileCommands>(*this))
 {
     setWindowTitle(QStringLiteral("Velmor"));
@@ -86,6 +87,8 @@ TextEditor::~TextEditor()
     for (const auto event : {TextArea::Event::Modified, TextArea::Event::KeyRelease, TextArea::Event::ButtonRelease,
                              TextArea::Event::FocusOut})
         text->unbind(event);
+    // The view goes before the document it shows.
+    delete takeCentralWidget();
 }
 
 QString TextEditor::rights_notice()
@@ -137,21 +140,13 @@ void TextEditor::_create_text_widget()
 
     auto *inner_layout = new QHBoxLayout(inner_frame);
     inner_layout->setContentsMargins(1, 0, 1, 0);
-    text = new TextArea(inner_frame);
+    text = new TextArea(*document, inner_frame);
     text->setAccessibleName(QStringLiteral("Document"));
     text->setAccessibleDescription(QStringLiteral("Texte du document"));
     inner_layout->addWidget(text);
 
-    // The outer scrollbar drives the text area's own, hidden one, and follows it.
-    QScrollBar *inner = text->verticalScrollBar();
-    connect(inner, &QScrollBar::rangeChanged, scroll_y, [this, inner](int min, int max) {
-        scroll_y->setRange(min, max);
-        scroll_y->setPageStep(inner->pageStep());
-        scroll_y->setSingleStep(inner->singleStep());
-    });
-    scroll_y->setRange(inner->minimum(), inner->maximum());
-    connect(inner, &QScrollBar::valueChanged, scroll_y, &QScrollBar::setValue);
-    connect(scroll_y, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    // The window's scrollbar shows the view as the text area's own does.
+    text->show_scroll_on(scroll_y);
 
     text->set_base_font(QStringLiteral("Arial"), 12);
     formatter = std::make_unique<Formatter>(*text, dialogs(), this);

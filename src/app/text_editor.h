@@ -34,7 +34,8 @@ public:
     QString current_font = QStringLiteral("Arial");
     QString current_size = QStringLiteral("12");
 
-    // Widgets.
+    // The document, and the widgets: the text area shows the document.
+    std::unique_ptr<TextDocument> document;
     TextArea *text = nullptr;
     QScrollBar *scroll_y = nullptr;
     QLabel *status = nullptr;

@@ -31,8 +31,10 @@ QAccessibleInterface *entry_fields(const QString &class_name, QObject *object)
 
 } // namespace
 
-EntryField::EntryField(QWidget *parent) : TextArea(parent)
+EntryField::EntryField(QWidget *parent) : TextArea(*new TextDocument, parent)
 {
+    // The field's text is its own, and goes with it, after the rooms that read it.
+    document().setParent(this);
     QAccessible::installFactory(entry_fields);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setViewportMargins(margin, margin, margin, margin);

@@ -1,319 +1,205 @@
 #include "document/view/display_layout.h"
 
-#include "document/model/utf8.h"
-#include "document/view/tag_formats.h"
+#include "document/view/place_after_edit.h"
 
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A long line is cut into pieces of about this many bytes, after the first space within
-// `snap` bytes of each cut where there is one. A key lays out, shapes and draws its piece
-// again: half as many bytes made a key in a long line without spaces half as dear.
-constexpr qsizetype piece_bytes = 2048;
+constexpr qsizetype piece_bytes = PieceShaper::piece_bytes;
+// Pieces are made on from a known one up to this far; further away, from a fresh start at
+// least `fresh_lead` before the place wanted. Fresh starts stand on a grid, so that the same
+// place is always laid out from the same start and keeps its rows when laid out again.
+constexpr qsizetype reach = 16 * piece_bytes;
+constexpr qsizetype fresh_lead = 2 * piece_bytes;
+constexpr qsizetype fresh_grid = 4 * piece_bytes;
+// A fresh start is taken after a space within this many bytes, where there is one.
 constexpr qsizetype snap = 256;
-// Pieces kept laid out.
-constexpr size_t kept_pieces = 512;
-
-// Characters that cannot be drawn as they are (controls, and what a layout would take for a
-// line or paragraph break or an object) are shown as U+FFFD; the text keeps the real ones.
-bool shown_as_mark(char16_t c)
-{
-    if (c < 0x20)
-        return c != u'\t';
-    if (c >= 0x7F && c <= 0x9F)
-        return true;
-    return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
-}
+// How far a line is read for its first strong character, which sets its direction.
+constexpr qsizetype direction_scan = 64 * 1024;
+// Pieces an edit lays out again, at most, before the rows after it are taken as moved.
+constexpr int ripple_pieces = 4;
+// Layouts kept.
+constexpr size_t kept_layouts = 512;
 
 } // namespace
 
-// ---- pieces ----------------------------------------------------------------------------
-
-qsizetype DisplayPiece::offset_at(int unit) const
-{
-    if (preedit_unit >= 0 && unit > preedit_unit)
-        unit = std::max(preedit_unit, unit - preedit_length);
-    unit = std::clamp(unit, 0, static_cast<int>(shown.size()));
-    return start + (bytes.empty() ? unit : bytes[static_cast<size_t>(unit)]);
-}
-
-int DisplayPiece::unit_at(qsizetype offset) const
-{
-    const qsizetype relative = std::clamp<qsizetype>(offset - start, 0, end - start);
-    int unit = 0;
-    if (bytes.empty())
-        unit = static_cast<int>(relative);
-    else
-        unit = static_cast<int>(std::lower_bound(bytes.begin(), bytes.end(), relative) - bytes.begin());
-    if (preedit_unit >= 0 && unit > preedit_unit)
-        unit += preedit_length;
-    return unit;
-}
-
-int DisplayPiece::row_of_unit(int unit) const
-{
-    for (int r = rows() - 1; r > 0; --r) {
-        if (layout.lineAt(r).textStart() <= unit)
-            return r;
-    }
-    return 0;
-}
-
-qreal DisplayPiece::row_top(int row) const
-{
-    return row == 0 ? 0 : layout.lineAt(row).y();
-}
-
-qreal DisplayPiece::row_bottom(int row) const
-{
-    return row + 1 >= rows() ? height : layout.lineAt(row + 1).y();
-}
-
-qsizetype DisplayPiece::row_start(int row) const
-{
-    return row == 0 ? start : offset_at(layout.lineAt(row).textStart());
-}
-
-qsizetype DisplayPiece::row_end(int row) const
-{
-    if (row + 1 >= rows())
-        return end;
-    return offset_at(layout.lineAt(row + 1).textStart());
-}
-
 // ---- the layout ------------------------------------------------------------------------
 
-DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc) {}
+DisplayLayout::DisplayLayout(const TextDocument &doc) : document(doc), boundaries(doc), shaper(doc) {}
 
 void DisplayLayout::set_font(const QFont &base)
 {
-    if (base == font && base.resolveMask() == font.resolveMask())
-        return;
-    font = base;
-    cache.clear();
+    if (shaper.set_font(base))
+        lines.clear();
 }
 
 void DisplayLayout::set_width(qreal width)
 {
-    width = std::max<qreal>(width, 1);
-    if (width == text_width)
-        return;
-    text_width = width;
-    cache.clear();
+    if (shaper.set_width(width))
+        lines.clear();
 }
 
 void DisplayLayout::set_preedit(qsizetype offset, const QString &text, int cursor,
                                 const QList<QTextLayout::FormatRange> &formats)
 {
+    PieceShaper::Preedit &preedit = shaper.preedit();
     if (preedit.offset >= 0)
         on_looks_changed(preedit.offset, preedit.offset);
-    preedit = Preedit{text.isEmpty() ? -1 : offset, text, cursor, formats};
+    preedit = PieceShaper::Preedit{text.isEmpty() ? -1 : offset, text, cursor, formats};
     if (preedit.offset >= 0)
         on_looks_changed(preedit.offset, preedit.offset);
 }
 
-qsizetype DisplayLayout::piece_start(int line, int index) const
+// A line's direction is that of its first strong character, as a paragraph laid out whole
+// takes it, so that every piece of a long line has the same.
+bool DisplayLayout::right_to_left(int line)
+{
+    Line &known = lines[line];
+    if (!known.right_to_left) {
+        const qsizetype start = document.line_start(line);
+        const qsizetype end = std::min(document.line_end(line), document.char_start(start + direction_scan));
+        known.right_to_left = TextStretch::read(document, start, end).text.isRightToLeft();
+    }
+    return *known.right_to_left;
+}
+
+qsizetype DisplayLayout::fresh_start(int line, qsizetype target, qsizetype not_before) const
 {
     const qsizetype line_start = document.line_start(line);
-    if (index == 0)
-        return line_start;
     const qsizetype line_end = document.line_end(line);
-    const qsizetype cut = line_start + index * piece_bytes;
-    if (cut >= line_end)
-        return line_end;
-    const qsizetype stop = std::min(cut + snap, line_end);
-    for (qsizetype at = cut; at < stop; ++at) {
+    const qsizetype grid =
+        line_start + std::max<qsizetype>(target - fresh_lead - line_start, 0) / fresh_grid * fresh_grid;
+    const qsizetype from = std::max(not_before, grid);
+    for (qsizetype at = from; at < std::min(from + snap, line_end); ++at) {
         if (document.byte_at(at) == ' ')
             return at + 1;
     }
-    // No space near: cut at the start of a character.
-    return document.char_start(cut);
+    return std::max(not_before, boundaries.cluster_start(from));
 }
 
-int DisplayLayout::piece_count(int line) const
+void DisplayLayout::ensure_laid_out(DisplayPiece &made)
 {
-    const qsizetype length = document.line_end(line) - document.line_start(line);
-    if (length <= piece_bytes)
-        return 1;
-    int count = static_cast<int>((length + 3) / piece_bytes) + 1;
-    while (count > 1 && piece_start(line, count - 1) >= document.line_end(line))
-        --count;
-    return count;
+    if (!made.layout)
+        shaper.lay_out(made, right_to_left(made.line));
+    made.used = ++tick;
 }
 
-int DisplayLayout::piece_index(int line, qsizetype offset) const
+DisplayPiece &DisplayLayout::make_piece(int line, qsizetype start, qsizetype context)
 {
-    const int count = piece_count(line);
-    if (count == 1)
-        return 0;
-    int index =
-        static_cast<int>(std::clamp<qsizetype>((offset - document.line_start(line)) / piece_bytes, 0, count - 1));
-    if (index > 0 && piece_start(line, index) > offset)
-        --index;
-    else if (index + 1 < count && piece_start(line, index + 1) <= offset)
-        ++index;
-    return index;
-}
-
-DisplayPiece &DisplayLayout::piece(int line, int index)
-{
-    std::unique_ptr<DisplayPiece> &slot = cache[line][index];
-    if (!slot) {
-        slot = std::make_unique<DisplayPiece>();
-        DisplayPiece &made = *slot;
-        made.line = line;
-        made.index = index;
-        const int count = piece_count(line);
-        made.start = piece_start(line, index);
-        made.end = index + 1 < count ? piece_start(line, index + 1) : document.line_end(line);
-        made.first = index == 0;
-        made.last = index + 1 == count;
-        lay_out(made);
+    auto fresh = std::make_unique<DisplayPiece>();
+    fresh->line = line;
+    fresh->start = start;
+    fresh->context = context;
+    shaper.lay_out(*fresh, right_to_left(line));
+    fresh->used = ++tick;
+    // Fitted among the pieces known after it: it stops where it meets one at a row start; one
+    // it runs across without meeting was laid out from another start and goes.
+    Pieces &pieces = lines[line].pieces;
+    for (auto known = pieces.upper_bound(start); known != pieces.end() && known->first < fresh->end;) {
+        const qsizetype met = known->first;
+        int row = 1;
+        while (row < fresh->rows() && fresh->row_start(row) < met)
+            ++row;
+        if (row < fresh->rows() && fresh->row_start(row) == met) {
+            fresh->row_count = row;
+            fresh->end = met;
+            fresh->last = false;
+            fresh->height = fresh->row_line(row).y();
+            break;
+        }
+        known = pieces.erase(known);
     }
-    slot->used = ++tick;
+    std::unique_ptr<DisplayPiece> &slot = pieces[start];
+    slot = std::move(fresh);
     return *slot;
 }
 
-std::optional<qreal> DisplayLayout::laid_out_height(int line, int index) const
+DisplayPiece &DisplayLayout::fill_to(int line, qsizetype offset)
 {
-    const auto pieces = cache.find(line);
-    if (pieces == cache.end())
-        return std::nullopt;
-    const auto made = pieces->second.find(index);
-    if (made == pieces->second.end())
-        return std::nullopt;
-    return made->second->height;
+    Pieces &pieces = lines[line].pieces;
+    const qsizetype line_start = document.line_start(line);
+    for (;;) {
+        qsizetype from = line_start;
+        qsizetype context = line_start;
+        const auto after = pieces.upper_bound(offset);
+        if (after != pieces.begin()) {
+            DisplayPiece &before = *std::prev(after)->second;
+            if (offset < before.end || (before.last && offset <= before.end)) {
+                ensure_laid_out(before);
+                return before;
+            }
+            if (offset - before.end <= reach) {
+                ensure_laid_out(before);
+                from = before.end;
+                context = before.row_start(before.rows() - 1);
+            } else {
+                from = context = fresh_start(line, offset, before.end);
+            }
+        } else if (offset - line_start > reach) {
+            from = context = fresh_start(line, offset, line_start);
+        }
+        DisplayPiece &made = make_piece(line, from, context);
+        if (offset < made.end || (made.last && offset <= made.end))
+            return made;
+    }
+}
+
+DisplayPiece &DisplayLayout::piece_in(int line, qsizetype offset)
+{
+    const qsizetype line_start = document.line_start(line);
+    if (!shaper.is_long(line)) {
+        std::unique_ptr<DisplayPiece> &slot = lines[line].pieces[line_start];
+        if (!slot) {
+            slot = std::make_unique<DisplayPiece>();
+            slot->line = line;
+            slot->start = slot->context = line_start;
+        }
+        ensure_laid_out(*slot);
+        return *slot;
+    }
+    return fill_to(line, std::clamp(offset, line_start, document.line_end(line)));
+}
+
+DisplayPiece &DisplayLayout::piece(const Row &row)
+{
+    Pieces &pieces = lines[row.line].pieces;
+    const auto found = pieces.find(row.piece);
+    if (found == pieces.end())
+        return piece_in(row.line, row.piece);
+    ensure_laid_out(*found->second);
+    return *found->second;
 }
 
 DisplayPiece &DisplayLayout::piece_at(qsizetype offset)
 {
-    const int line = document.line_of(offset);
-    return piece(line, piece_index(line, offset));
-}
-
-QList<QTextLayout::FormatRange> DisplayLayout::formats_of(const DisplayPiece &made) const
-{
-    QList<QTextLayout::FormatRange> formats;
-    for (const TagTable::Run &run : document.tags().resolve(made.start, made.end)) {
-        TagOptions looks = run.options;
-        looks.justify.reset();
-        if (looks == TagOptions{})
-            continue;
-        const QTextCharFormat format = TagFormats::format_for(looks, font);
-        int from = made.unit_at(run.start);
-        const int to = made.unit_at(run.end);
-        // The text being composed keeps its own looks.
-        if (made.preedit_unit >= 0 && from <= made.preedit_unit && to > made.preedit_unit) {
-            formats.append(QTextLayout::FormatRange{from, made.preedit_unit - from, format});
-            from = made.preedit_unit + made.preedit_length;
-        }
-        if (to > from)
-            formats.append(QTextLayout::FormatRange{from, to - from, format});
-    }
-    for (const QTextLayout::FormatRange &composed : preedit.formats) {
-        if (made.preedit_unit >= 0)
-            formats.append(
-                QTextLayout::FormatRange{made.preedit_unit + composed.start, composed.length, composed.format});
-    }
-    return formats;
-}
-
-void DisplayLayout::lay_out(DisplayPiece &made) const
-{
-    const QByteArray bytes = document.bytes(made.start, made.end);
-    made.shown = Utf8::to_utf16(bytes);
-    if (made.shown.size() != bytes.size()) {
-        // Where each unit starts in the bytes, for turning places on screen into offsets.
-        made.bytes.reserve(static_cast<size_t>(made.shown.size()) + 1);
-        for (qsizetype at = 0; at < bytes.size();) {
-            const int length = Utf8::sequence_length(bytes[at]);
-            made.bytes.push_back(at);
-            if (length == 4)
-                made.bytes.push_back(at);
-            at += length;
-        }
-        made.bytes.push_back(bytes.size());
-    }
-    char16_t *units = reinterpret_cast<char16_t *>(made.shown.data());
-    const qsizetype size = made.shown.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = units[i];
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]))
-            ++i;
-        else if (QChar::isSurrogate(c) || shown_as_mark(c))
-            units[i] = QChar::ReplacementCharacter;
-    }
-
-    made.preedit_unit = -1;
-    made.preedit_length = 0;
-    QTextLayout &layout = made.layout;
-    if (preedit.offset >= made.start && preedit.offset <= made.end
-        && piece_index(made.line, preedit.offset) == made.index && document.line_of(preedit.offset) == made.line) {
-        made.preedit_unit = made.unit_at(preedit.offset);
-        made.preedit_length = static_cast<int>(preedit.text.size());
-        layout.setPreeditArea(made.preedit_unit, preedit.text);
-    } else {
-        layout.setPreeditArea(-1, QString());
-    }
-    layout.setText(made.shown);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(tab_stop);
-    const TagTable &tags = document.tags();
-    option.setAlignment(tags.resolve_at(made.start).justify == Justify::Full ? Qt::AlignJustify : Qt::AlignLeft);
-    layout.setTextOption(option);
-    layout.setFormats(formats_of(made));
-    layout.setCacheEnabled(true);
-
-    qreal y = made.first ? line_space : 0;
-    layout.beginLayout();
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-        row.setLineWidth(text_width);
-        row.setPosition(QPointF(0, y));
-        // Whole pixels a row, so that rows stand at the same steps wherever they are drawn.
-        y += std::ceil(row.height());
-    }
-    layout.endLayout();
-    made.height = y + (made.last ? line_space : 0);
-
-    // Each display line is placed as the tag on its first character says.
-    if (option.alignment() != Qt::AlignJustify) {
-        for (int r = 0; r < layout.lineCount(); ++r) {
-            QTextLine row = layout.lineAt(r);
-            const std::optional<Justify> justify = tags.resolve_at(made.row_start(r)).justify;
-            const qreal room = text_width - row.naturalTextWidth();
-            if (justify == Justify::Center)
-                row.setPosition(QPointF(room / 2, row.y()));
-            else if (justify == Justify::Right)
-                row.setPosition(QPointF(room, row.y()));
-        }
-    }
+    offset = std::clamp<qsizetype>(offset, 0, document.size());
+    return piece_in(document.line_of(offset), offset);
 }
 
 DisplayLayout::Row DisplayLayout::row_at(qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, document.size());
     const int line = document.line_of(offset);
-    const int index = piece_index(line, offset);
-    return Row{line, index, piece(line, index).row_of(offset)};
+    const DisplayPiece &made = piece_in(line, offset);
+    return Row{line, made.start, made.row_of(offset)};
 }
 
 bool DisplayLayout::next(Row &row)
 {
-    if (row.row + 1 < piece(row.line, row.piece).rows()) {
+    const DisplayPiece &made = piece(row);
+    if (row.row + 1 < made.rows()) {
         ++row.row;
         return true;
     }
-    if (row.piece + 1 < piece_count(row.line)) {
-        row = Row{row.line, row.piece + 1, 0};
+    if (!made.last) {
+        const DisplayPiece &after = piece_in(row.line, made.end);
+        row = Row{row.line, after.start, 0};
         return true;
     }
     if (row.line + 1 < document.line_count()) {
-        row = Row{row.line + 1, 0, 0};
+        row = Row{row.line + 1, document.line_start(row.line + 1), 0};
         return true;
     }
     return false;
@@ -325,15 +211,21 @@ bool DisplayLayout::previous(Row &row)
         --row.row;
         return true;
     }
-    if (row.piece > 0) {
-        const int index = row.piece - 1;
-        row = Row{row.line, index, piece(row.line, index).rows() - 1};
+    const DisplayPiece &made = piece(row);
+    if (!made.first) {
+        const qsizetype at = made.start;
+        const DisplayPiece &before = piece_in(row.line, document.previous_char(at));
+        if (before.end == at)
+            row = Row{row.line, before.start, before.rows() - 1};
+        else
+            // The pieces before were laid out from another start and ran over this row's.
+            row = row_at(document.previous_char(at));
         return true;
     }
     if (row.line > 0) {
         const int line = row.line - 1;
-        const int index = piece_count(line) - 1;
-        row = Row{line, index, piece(line, index).rows() - 1};
+        const DisplayPiece &before = piece_in(line, document.line_end(line));
+        row = Row{line, before.start, before.rows() - 1};
         return true;
     }
     return false;
@@ -342,71 +234,251 @@ bool DisplayLayout::previous(Row &row)
 DisplayLayout::Row DisplayLayout::last_row()
 {
     const int line = document.line_count() - 1;
-    const int index = piece_count(line) - 1;
-    return Row{line, index, piece(line, index).rows() - 1};
+    const DisplayPiece &made = piece_in(line, document.line_end(line));
+    return Row{line, made.start, made.rows() - 1};
 }
 
-void DisplayLayout::on_change(const TextDocument::Change &change)
+// ---- what the edit controller asks -------------------------------------------------------
+
+qsizetype DisplayLayout::row_home(qsizetype offset)
+{
+    return start_of(row_at(offset));
+}
+
+qsizetype DisplayLayout::row_end(qsizetype offset)
+{
+    const Row row = row_at(offset);
+    const DisplayPiece &made = piece(row);
+    const qsizetype end = made.row_end(row.row);
+    if (end == document.line_end(row.line) || end <= made.row_start(row.row))
+        return end;
+    return boundaries.previous_cluster(end);
+}
+
+qreal DisplayLayout::x_of(qsizetype offset)
+{
+    const Row row = row_at(offset);
+    const DisplayPiece &made = piece(row);
+    return made.row_line(row.row).cursorToX(made.unit_at(offset));
+}
+
+qsizetype DisplayLayout::beside(qsizetype offset, qreal dy, qreal x)
+{
+    Row row = row_at(offset);
+    if (dy > 0) {
+        for (qreal walked = 0; walked < dy;) {
+            walked += height_of(row);
+            if (!next(row))
+                return document.size();
+        }
+    } else {
+        for (qreal walked = 0; walked > dy;) {
+            if (!previous(row))
+                return 0;
+            walked -= height_of(row);
+        }
+    }
+    const DisplayPiece &made = piece(row);
+    return made.offset_at(made.row_line(row.row).xToCursor(x));
+}
+
+// ---- edits -------------------------------------------------------------------------------
+
+std::pair<DisplayLayout::Pieces::iterator, DisplayLayout::Pieces::iterator> DisplayLayout::touched(Pieces &pieces,
+                                                                                                   qsizetype from,
+                                                                                                   qsizetype to)
+{
+    // The piece before the first one whose text [from, to] reaches goes too: its last row may
+    // take the first word of the next.
+    auto first = pieces.begin();
+    while (first != pieces.end() && first->second->stretch.end < from)
+        ++first;
+    if (first != pieces.begin())
+        --first;
+    auto last = first;
+    while (last != pieces.end() && last->second->stretch.start <= to)
+        ++last;
+    return {first, last};
+}
+
+void DisplayLayout::forget(int line, qsizetype from, qsizetype to)
+{
+    const auto known = lines.find(line);
+    if (known == lines.end())
+        return;
+    const auto [first, last] = touched(known->second.pieces, from, to);
+    known->second.pieces.erase(first, last);
+}
+
+DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &change)
 {
     const int line = change.line;
     const int lines_delta = change.added_lines - change.removed_lines;
     const qsizetype delta = change.added - change.removed;
-    std::map<int, std::map<int, std::unique_ptr<DisplayPiece>>> kept;
-    for (auto &[number, pieces] : cache) {
+    const qsizetype removed_end = change.pos + change.removed;
+    const bool within_line = change.removed_lines == 0 && change.added_lines == 0;
+    const qsizetype line_start = document.line_start(line);
+    const bool was_long = document.line_end(line) - delta - line_start > PieceShaper::long_line;
+    qsizetype &composed_at = shaper.preedit().offset;
+    composed_at = composed_at < 0 ? -1 : place_after_edit(change, composed_at);
+
+    // The rows of the pieces the edit touches, as they were, with their places moved as the
+    // text moved: a row's start goes after text put in where it starts, its end does not.
+    std::vector<std::pair<qsizetype, qsizetype>> old_rows;
+    qreal old_height = 0;
+    bool rows_known = false;
+    std::optional<qsizetype> next_known; // the first piece after the edit that stays
+    std::optional<bool> direction;
+    std::map<int, Line> kept;
+    const auto shift = [delta](DisplayPiece &made) {
+        made.start += delta;
+        made.end += delta;
+        made.context += delta;
+        made.stretch.start += delta;
+        made.stretch.end += delta;
+    };
+    for (auto &[number, known] : lines) {
         if (number < line) {
-            kept[number] = std::move(pieces);
-        } else if (number > line + change.removed_lines) {
+            kept[number] = std::move(known);
+            continue;
+        }
+        if (number > line + change.removed_lines) {
             // Lines after the edit keep their layout, further down the text.
-            for (auto &[index, made] : pieces) {
+            Line &moved = kept[number + lines_delta];
+            moved.right_to_left = known.right_to_left;
+            for (auto &[start, made] : known.pieces) {
                 made->line = number + lines_delta;
-                made->start += delta;
-                made->end += delta;
+                shift(*made);
+                moved.pieces[made->start] = std::move(made);
             }
-            kept[number + lines_delta] = std::move(pieces);
-        } else if (number == line && change.removed_lines == 0 && change.added_lines == 0) {
-            // In the edited line, pieces well before the edit stay as they are: their ends
-            // cannot move.
-            std::map<int, std::unique_ptr<DisplayPiece>> before;
-            for (auto &[index, made] : pieces) {
-                if (made->end + snap + 4 < change.pos)
-                    before[index] = std::move(made);
+            continue;
+        }
+        // A line that became long or short is laid out afresh.
+        if (number != line || (within_line ? was_long != shaper.is_long(line) : !shaper.is_long(line)))
+            continue;
+        // Pieces whose text the edit does not reach stay.
+        Pieces &pieces = known.pieces;
+        const auto [first, last] = touched(pieces, change.pos, removed_end);
+        Line &stays = kept[number];
+        for (auto before = pieces.begin(); before != first; ++before)
+            stays.pieces[before->first] = std::move(before->second);
+        if (!within_line)
+            continue;
+        direction = known.right_to_left;
+        rows_known = first != last;
+        for (auto edited = first; edited != last; ++edited) {
+            const DisplayPiece &made = *edited->second;
+            rows_known = rows_known && made.layout != nullptr;
+            old_height += made.height;
+            for (int r = 0; made.layout && r < made.rows(); ++r) {
+                const qsizetype end = made.row_end(r);
+                old_rows.emplace_back(place_after_edit(change, made.row_start(r)),
+                                      end > change.pos ? place_after_edit(change, end) : end);
             }
-            if (!before.empty())
-                kept[number] = std::move(before);
+        }
+        for (auto after = last; after != pieces.end(); ++after) {
+            shift(*after->second);
+            if (!next_known)
+                next_known = after->second->start;
+            stays.pieces[after->second->start] = std::move(after->second);
         }
     }
-    cache = std::move(kept);
-    if (preedit.offset > change.pos)
-        preedit.offset = std::max(change.pos, preedit.offset + delta);
+    lines = std::move(kept);
+    if (!within_line || !rows_known)
+        return Damage{change.pos, change.pos, true};
+    // The edit may have given the line another first strong character.
+    if (right_to_left(line) != direction.value_or(right_to_left(line))) {
+        lines.erase(line);
+        return Damage{line_start, line_start, true};
+    }
+
+    // The edit's rows again, and those after them until they meet the rows that stayed.
+    const Pieces &pieces = lines[line].pieces;
+    const auto before = pieces.upper_bound(change.pos);
+    qsizetype at = before == pieces.begin() ? line_start : std::prev(before)->second->end;
+    std::vector<std::pair<qsizetype, qsizetype>> new_rows;
+    qreal new_height = 0;
+    bool met = false;
+    for (int made_count = 0; made_count < ripple_pieces + 2; ++made_count) {
+        const DisplayPiece &made = piece_in(line, at);
+        if (next_known && made.start == *next_known) {
+            met = true;
+            break;
+        }
+        new_height += made.height;
+        for (int r = 0; r < made.rows(); ++r)
+            new_rows.emplace_back(made.row_start(r), made.row_end(r));
+        if (made.last) {
+            met = !next_known;
+            break;
+        }
+        at = made.end;
+    }
+    // Rows stay as they were at both ends of the stretch laid out again; the others changed.
+    const auto typed_in = [&](const std::pair<qsizetype, qsizetype> &row) {
+        return change.added > 0 ? row.first < change.pos + change.added && change.pos < row.second
+                                : row.first <= change.pos && change.pos <= row.second;
+    };
+    const size_t common = std::min(old_rows.size(), new_rows.size());
+    size_t head = 0;
+    while (head < common && old_rows[head] == new_rows[head] && !typed_in(new_rows[head]))
+        ++head;
+    size_t tail = 0;
+    while (tail < common - head && old_rows[old_rows.size() - 1 - tail] == new_rows[new_rows.size() - 1 - tail]
+           && !typed_in(new_rows[new_rows.size() - 1 - tail]))
+        ++tail;
+    if (head >= new_rows.size())
+        return Damage{change.pos, change.pos, true};
+    const size_t last_changed = std::max(head, new_rows.size() - 1 - tail);
+    return Damage{new_rows[head].first, new_rows[last_changed].first, !met || new_height != old_height};
 }
 
 void DisplayLayout::on_looks_changed(qsizetype from, qsizetype to)
 {
     const int first = document.line_of(from);
     const int last = document.line_of(to);
-    cache.erase(cache.lower_bound(first), cache.upper_bound(last));
+    for (auto known = lines.lower_bound(first); known != lines.end() && known->first <= last;) {
+        if (!shaper.is_long(known->first) || (known->first > first && known->first < last)) {
+            known = lines.erase(known);
+            continue;
+        }
+        forget(known->first, from, to);
+        ++known;
+    }
 }
 
 void DisplayLayout::trim()
 {
-    size_t count = 0;
-    for (const auto &[line, pieces] : cache)
-        count += pieces.size();
-    if (count <= kept_pieces)
-        return;
     std::vector<quint64> uses;
-    uses.reserve(count);
-    for (const auto &[line, pieces] : cache) {
-        for (const auto &[index, made] : pieces)
-            uses.push_back(made->used);
+    for (const auto &[line, known] : lines) {
+        for (const auto &[start, made] : known.pieces) {
+            if (made->layout)
+                uses.push_back(made->used);
+        }
     }
-    // The latest half stays.
-    std::nth_element(uses.begin(), uses.begin() + static_cast<std::ptrdiff_t>(count - kept_pieces / 2), uses.end());
-    const quint64 oldest_kept = uses[count - kept_pieces / 2];
-    for (auto line = cache.begin(); line != cache.end();) {
-        auto &pieces = line->second;
-        for (auto it = pieces.begin(); it != pieces.end();)
-            it = it->second->used < oldest_kept ? pieces.erase(it) : std::next(it);
-        line = pieces.empty() ? cache.erase(line) : std::next(line);
+    if (uses.size() <= kept_layouts)
+        return;
+    // The latest half stays; a long line's pieces keep their places without their layouts.
+    const auto kept = static_cast<std::ptrdiff_t>(uses.size() - kept_layouts / 2);
+    std::nth_element(uses.begin(), uses.begin() + kept, uses.end());
+    const quint64 oldest_kept = uses[static_cast<size_t>(kept)];
+    for (auto known = lines.begin(); known != lines.end();) {
+        Pieces &pieces = known->second.pieces;
+        const bool long_line_pieces =
+            !pieces.empty() && !(pieces.begin()->second->first && pieces.begin()->second->last);
+        for (auto it = pieces.begin(); it != pieces.end();) {
+            DisplayPiece &made = *it->second;
+            if (!made.layout || made.used >= oldest_kept) {
+                ++it;
+            } else if (long_line_pieces) {
+                made.layout.reset();
+                made.stretch.text = QString();
+                made.stretch.bytes = std::vector<qsizetype>();
+                ++it;
+            } else {
+                it = pieces.erase(it);
+            }
+        }
+        known = pieces.empty() ? lines.erase(known) : std::next(known);
     }
 }

@@ -1,84 +1,55 @@
 #pragma once
 
 #include "document/model/text_document.h"
+#include "document/view/piece_shaper.h"
+#include "document/view/row_map.h"
+#include "document/view/text_boundaries.h"
+#include "document/view/text_stretch.h"
 
 #include <QFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
-// One stretch of a line of text as the screen shows it: a line whole, or a long line in
-// pieces of a few thousand bytes, cut after a space where there is one. A piece is laid out
-// with the tags' looks and each display line's alignment; its rows (display lines) tile it
-// from top to bottom, the first row of a line of text taking the space above it and the last
-// row the space below.
-struct DisplayPiece {
-    int line = 0; // counted from 0
-    int index = 0;
-    qsizetype start = 0; // bytes [start, end) of the document; the line end is not in it
-    qsizetype end = 0;
-    bool first = true;
-    bool last = true;
-    QString shown;
-    // The byte (from `start`) of each UTF-16 unit of `shown`, and one past its end; empty when
-    // every character is one byte.
-    std::vector<qsizetype> bytes;
-    // An input method's text being composed, shown inside the piece but not in the document.
-    int preedit_unit = -1;
-    int preedit_length = 0;
-    QTextLayout layout;
-    qreal height = 0;
-    quint64 used = 0;
-
-    qsizetype offset_at(int unit) const;
-    int unit_at(qsizetype offset) const;
-    int rows() const { return layout.lineCount(); }
-    int row_of(qsizetype offset) const { return row_of_unit(unit_at(offset)); }
-    // The row a unit begins; a unit where a row wraps begins the row below.
-    int row_of_unit(int unit) const;
-    qreal row_top(int row) const;
-    qreal row_bottom(int row) const;
-    qsizetype row_start(int row) const;
-    qsizetype row_end(int row) const;
-};
-
 // Lays out only what is asked for (what is on screen and around the cursor), from the
-// document, and keeps the latest pieces: an edit lays out its own piece again and nothing
-// else, so a key costs the same in a huge document, or in a huge line, as in a letter.
-class DisplayLayout {
+// document, and keeps the latest pieces: an edit lays out again the rows it touches and
+// nothing else, so a key costs the same in a huge document, or in a huge line, as in a letter.
+class DisplayLayout : public RowMap {
 public:
-    static constexpr qreal line_space = 2;
-    static constexpr qreal tab_stop = 80;
-
-    // A row: display line `row` of piece `index` of `line`.
+    // A row: display line `row` of the piece starting at `piece` in `line`.
     struct Row {
         int line = 0;
-        int piece = 0;
+        qsizetype piece = 0;
         int row = 0;
         bool operator==(const Row &) const = default;
+    };
+    // What an edit changed on screen: the display rows from the one starting at `first` to the
+    // one starting at `last`, and everything below them too when `below`.
+    struct Damage {
+        qsizetype first = 0;
+        qsizetype last = 0;
+        bool below = true;
     };
 
     explicit DisplayLayout(const TextDocument &document);
 
     void set_font(const QFont &font);
     void set_width(qreal width);
-    qreal width() const { return text_width; }
+    qreal width() const { return shaper.width(); }
     // The text an input method is composing at `offset` (none when `offset` is negative).
     void set_preedit(qsizetype offset, const QString &text, int cursor, const QList<QTextLayout::FormatRange> &formats);
-    qsizetype preedit_offset() const { return preedit.offset; }
-    int preedit_cursor() const { return preedit.cursor; }
+    qsizetype preedit_offset() const { return shaper.preedit().offset; }
+    int preedit_cursor() const { return shaper.preedit().cursor; }
 
-    void on_change(const TextDocument::Change &change);
+    Damage on_change(const TextDocument::Change &change);
     void on_looks_changed(qsizetype from, qsizetype to);
-    // Lets go of the pieces used longest ago.
+    // Lets go of the layouts used longest ago.
     void trim();
 
-    int piece_count(int line) const;
-    int piece_index(int line, qsizetype offset) const;
-    DisplayPiece &piece(int line, int index);
-    // The height of a piece laid out already, without laying it out.
-    std::optional<qreal> laid_out_height(int line, int index) const;
+    DisplayPiece &piece(const Row &row);
     DisplayPiece &piece_at(qsizetype offset);
     Row row_at(qsizetype offset);
     bool next(Row &row);
@@ -86,25 +57,47 @@ public:
     Row last_row();
     qreal height_of(const Row &row)
     {
-        const DisplayPiece &p = piece(row.line, row.piece);
+        const DisplayPiece &p = piece(row);
         return p.row_bottom(row.row) - p.row_top(row.row);
     }
-    qsizetype start_of(const Row &row) { return piece(row.line, row.piece).row_start(row.row); }
+    qsizetype start_of(const Row &row) { return piece(row).row_start(row.row); }
+    qsizetype end_of(const Row &row) { return piece(row).row_end(row.row); }
+
+    // What the edit controller asks.
+    qsizetype row_home(qsizetype offset) override;
+    qsizetype row_end(qsizetype offset) override;
+    qreal x_of(qsizetype offset) override;
+    qsizetype beside(qsizetype offset, qreal dy, qreal x) override;
 
 private:
-    qsizetype piece_start(int line, int index) const;
-    void lay_out(DisplayPiece &piece) const;
-    QList<QTextLayout::FormatRange> formats_of(const DisplayPiece &piece) const;
+    // The pieces of one line known so far, by where they start.
+    using Pieces = std::map<qsizetype, std::unique_ptr<DisplayPiece>>;
+    struct Line {
+        Pieces pieces;
+        std::optional<bool> right_to_left;
+    };
+
+    bool right_to_left(int line);
+    // The piece holding `offset` in a line, laid out; found, or made from the pieces around.
+    DisplayPiece &piece_in(int line, qsizetype offset);
+    // Makes pieces from the nearest piece known before `offset` (or a fresh start near it) on,
+    // until one holds it.
+    DisplayPiece &fill_to(int line, qsizetype offset);
+    // Lays out a new piece at `start` and fits it among the known pieces after it: where it
+    // meets one at a row start it stops there; a known piece it runs across without meeting
+    // goes. Gives the piece.
+    DisplayPiece &make_piece(int line, qsizetype start, qsizetype context);
+    // A place near `target` to start laying out from when nothing before it is known.
+    qsizetype fresh_start(int line, qsizetype target, qsizetype not_before) const;
+    void ensure_laid_out(DisplayPiece &piece);
+    // The pieces whose text [from, to] reaches, and the one before them.
+    static std::pair<Pieces::iterator, Pieces::iterator> touched(Pieces &pieces, qsizetype from, qsizetype to);
+    // Forgets those pieces of `line`.
+    void forget(int line, qsizetype from, qsizetype to);
 
     const TextDocument &document;
-    QFont font;
-    qreal text_width = 100;
-    struct Preedit {
-        qsizetype offset = -1;
-        QString text;
-        int cursor = 0;
-        QList<QTextLayout::FormatRange> formats;
-    } preedit;
-    std::map<int, std::map<int, std::unique_ptr<DisplayPiece>>> cache;
+    TextBoundaries boundaries;
+    PieceShaper shaper;
+    std::map<int, Line> lines;
     quint64 tick = 0;
 };
