@@ -63,6 +63,8 @@ private Q_SLOTS:
     void a_long_line_is_laid_out_in_pieces_that_read_as_one();
     void word_keys_stop_where_a_long_lines_pieces_meet();
     void typing_in_a_long_line_keeps_the_view_still();
+    void a_view_placed_from_below_keeps_its_rows_data();
+    void a_view_placed_from_below_keeps_its_rows();
     void input_methods_compose_then_type_data();
     void input_methods_compose_then_type();
     void marks_stand_for_what_cannot_be_drawn();
@@ -257,12 +259,6 @@ void TestTextView::typing_in_a_long_line_keeps_the_view_still()
     QCOMPARE(before.top(), area->character_rect(top).top());
     QTest::keyClicks(area, QStringLiteral("xyz"));
     QCOMPARE(area->insert_position(), (TextPos{1, 600003}));
-#ifdef Q_OS_WIN
-    // A known fault: a piece laid out upwards from the one below it can end a row short of
-    // where that one starts, and the row between is found again only once the piece is laid
-    // out anew. With Windows' fonts this place is such a row.
-    QEXPECT_FAIL("", "a row between two pieces placed from below", Abort);
-#endif
     QCOMPARE(area->offset_at(QPointF(1, 1)), top);
     const QRect after = TextAreaProbe::cursor_rect(*area);
     QVERIFY(inside_view(*area, after));
@@ -276,6 +272,36 @@ void TestTextView::typing_in_a_long_line_keeps_the_view_still()
     QVERIFY(first <= top);
     QCOMPARE(area->character_rect(top).top(), area->character_rect(first).top());
     QCOMPARE(area->document().line_count(), 2);
+}
+
+void TestTextView::a_view_placed_from_below_keeps_its_rows_data()
+{
+    QTest::addColumn<int>("at");
+    // A view placed far into a long line lays it out from a start of its own, on an 8 KB grid
+    // (598016 and 606208 here); walking up from there, the pieces laid out from further up run
+    // across those starts. These places put the view's top row right at such a meeting.
+    for (const int border : {598016, 606208}) {
+        for (int at = border - 56; at <= border - 8; at += 12)
+            QTest::addRow("%d", at) << at;
+    }
+}
+
+// The cursor is set further on, then brought back up: the view comes up with it, and the row at
+// its top is the one drawn there, the one the caret is on, and it stays so once the user types.
+void TestTextView::a_view_placed_from_below_keeps_its_rows()
+{
+    QFETCH(int, at);
+    area->replace_all(QStringLiteral("abc def ghi ").repeated(100000).toUtf8());
+    area->set_insert(TextPos{1, at + 6000});
+    area->set_insert(TextPos{1, at});
+    // The cursor's row comes to the top.
+    const qsizetype top = area->offset_at(QPointF(1, 1));
+    QVERIFY2(top <= at && at - top < 100, qPrintable(QStringLiteral("top row at %1").arg(top)));
+    QCOMPARE(TextAreaProbe::cursor_rect(*area).top(), area->character_rect(top).top());
+    QTest::keyClicks(area, QStringLiteral("xyz"));
+    QCOMPARE(area->insert_position(), (TextPos{1, at + 3}));
+    QCOMPARE(area->offset_at(QPointF(1, 1)), top);
+    QVERIFY(inside_view(*area, TextAreaProbe::cursor_rect(*area)));
 }
 
 void TestTextView::input_methods_compose_then_type_data()

@@ -103,10 +103,12 @@ DisplayPiece &DisplayLayout::make_piece(int line, qsizetype start, qsizetype con
         while (row < fresh->rows() && fresh->row_start(row) < met)
             ++row;
         if (row < fresh->rows() && fresh->row_start(row) == met) {
+            // It ends at the top of the row met, read before its rows are cut: past them a
+            // piece gives its last row again.
+            fresh->height = fresh->row_line(row).y();
             fresh->row_count = row;
             fresh->end = met;
             fresh->last = false;
-            fresh->height = fresh->row_line(row).y();
             break;
         }
         known = pieces.erase(known);
