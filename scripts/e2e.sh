@@ -14,17 +14,7 @@ build="${VELMOR_BUILD_DIR:-$root/build}"
 VELMOR_EXTRA_PACKAGES="xdotool openbox x11-utils x11-xserver-utils dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme ${VELMOR_EXTRA_PACKAGES:-}" "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" velmor >/dev/null
 
-work="$(mktemp -d)"
-pids=()
-groups=()
-cleanup() {
-    # At once: an editor asked to end with unsaved changes would ask first, and keep its text
-    # in an emergency copy once its display is gone.
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    for group in "${groups[@]}"; do kill -KILL -- "-$group" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/scripts/x-session.sh"
 
 fail() {
     echo "e2e FAIL: $*" >&2
@@ -32,27 +22,8 @@ fail() {
     exit 1
 }
 
-# Every step waits for what it needs, never for a time: the condition is checked every 0.1 s
-# and given up on only after two minutes, so a busy machine is slow but never wrong.
-wait_for() {
-    local deadline=$((SECONDS + 120))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
-# A clean user: no settings, files or dialog history from earlier runs.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-
-# No reset when the last client goes: the key settings below would go with it.
-Xvfb -noreset -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+x_start_display 1280x900
+export DISPLAY="$x_display"
 
 # The accented letters typed below get keys of their own before the editor starts: xdotool
 # would otherwise give each a spare key for the moment of one press, and on a busy machine the
@@ -62,9 +33,7 @@ xmodmap -e "keycode 250 = eacute Eacute" -e "keycode 251 = egrave Egrave" || fai
 xmodmap -pke | grep '^keycode 250 = eacute' >/dev/null || fail "the accented letters got no keys"
 xset r off || fail "xset failed"
 
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "the window manager did not start"
+x_start_window_manager
 
 "$build/velmor" >"$work/velmor.log" 2>&1 &
 velmor=$!
@@ -223,20 +192,19 @@ grep -qxF "Velmor : le document non enregistré a été écrit dans « $copy ».
 rm -f "$copy"
 
 # The display going away takes the editor with it, but not the text: a display of its own.
-Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
-lost_display=$!
-pids+=("$lost_display")
-wait_for test -s "$work/display2" || fail "the second Xvfb did not start"
-DISPLAY=":$(head -n 1 "$work/display2")" "$build/velmor" >"$work/velmor.log" 2>&1 &
+x_start_display 1024x768
+lost_display="$x_display_pid"
+second="$x_display"
+DISPLAY="$second" "$build/velmor" >"$work/velmor.log" 2>&1 &
 velmor=$!
 pids+=("$velmor")
-lost_window() { DISPLAY=":$(head -n 1 "$work/display2")" xdotool search --all --onlyvisible --pid "$velmor" --name '^Velmor$' | head -n 1; }
+lost_window() { DISPLAY="$second" xdotool search --all --onlyvisible --pid "$velmor" --name '^Velmor$' | head -n 1; }
 has_lost_window() { [ -n "$(lost_window)" ]; }
-lost_title_is() { [ "$(DISPLAY=":$(head -n 1 "$work/display2")" xdotool getwindowname "$1")" = "$2" ]; }
+lost_title_is() { [ "$(DISPLAY="$second" xdotool getwindowname "$1")" = "$2" ]; }
 wait_for has_lost_window || fail "the editor on the second display never showed"
 lost="$(lost_window)"
-DISPLAY=":$(head -n 1 "$work/display2")" xdotool windowfocus --sync "$lost"
-DISPLAY=":$(head -n 1 "$work/display2")" xdotool type --delay 40 'perdu'
+DISPLAY="$second" xdotool windowfocus --sync "$lost"
+DISPLAY="$second" xdotool type --delay 40 'perdu'
 wait_for lost_title_is "$lost" "Sans titre* - Velmor bêta 2" || fail "typing on the second display did nothing"
 kill "$lost_display"
 wait_for gone || fail "the editor outlived its display"
@@ -283,10 +251,7 @@ read_file="$work/lu.txt"
 printf 'un \xc3\xa9t\xc3\xa9\ndeux \xe2\x80\xa8 trois\n\nquatre cinq six\n' >"$read_file"
 # A line of euro signs (three bytes each) makes the text long enough to be announced cut short.
 printf '\xe2\x82\xac%.0s' $(seq 30000) >>"$read_file"
-dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid" \
-    || fail "no session bus"
-pids+=("$(cat "$work/bus.pid")")
-export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus")"
+x_start_bus
 # In a process group of its own: the bus it starts must end with it.
 setsid /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
 groups+=($!)

@@ -227,10 +227,9 @@ int main(int argc, char **argv)
         launched = child;
         if (child == 0) {
             /* The command's output goes nowhere, so that whoever reads ours is not kept
-             * waiting for it to end. */
+             * waiting for it to end; its errors go with ours. */
             const int nowhere = open("/dev/null", O_WRONLY);
             dup2(nowhere, STDOUT_FILENO);
-            dup2(nowhere, STDERR_FILENO);
             execvp(argv[4], argv + 4);
             _exit(127);
         }
