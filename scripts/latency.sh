@@ -5,7 +5,8 @@
 #
 # - open: until text shows in the window. Velmor takes no file to start with, so its figure
 #   runs from Enter in its Open dialog; the others' from starting them with the file.
-#   An editor that shows no text within $VELMOR_LATENCY_PATIENCE seconds (600) is given up on.
+#   An editor that shows no text within $VELMOR_LATENCY_PATIENCE seconds (600) is given up on,
+#   as is any other step (a window shown, the focus) that waits longer.
 # - key: from a key press (XTEST) at the start of the text until the pixels of the row it types
 #   on change, the median (and the slowest) of $VELMOR_LATENCY_KEYS keys (20).
 # $VELMOR_LATENCY_FILES names the files to run, all three by default.

@@ -271,6 +271,7 @@ int main(int argc, char **argv)
             if (now_ms() - since > 10000)
                 die("the first key changed nothing within ten seconds");
         }
+        /* The whole of the first key's repaint, so that every row it changed is seen. */
         pause_ms(300);
         XDestroyImage(after);
         after = grab(window, whole);
@@ -278,6 +279,8 @@ int main(int argc, char **argv)
         XDestroyImage(before);
         XDestroyImage(after);
         for (int i = 0; i < count; ++i) {
+            /* Keys a typist's pace apart, each timed from a settled screen; well within a
+             * caret's blink, which a key restarts. */
             pause_ms(250);
             XImage *shown = grab(window, band);
             const double start = now_ms();
