@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 using ShownRow = TextAreaProbe::ShownRow;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void every_row_on_screen_shows_its_text();
     void a_letter_typed_paints_only_the_rows_it_changed_data();
     void a_letter_typed_paints_only_the_rows_it_changed();
+    void a_long_line_takes_the_direction_of_its_first_strong_letter_data();
+    void a_long_line_takes_the_direction_of_its_first_strong_letter();
 
 private:
     ShownTextArea fixture;
@@ -333,14 +336,22 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<TextPos>("at");
+    QTest::addColumn<int>("rows_shown"); // 0: as many as the window holds
     const QString wrapped = prose().left(600);
     const QString long_line = prose() + prose() + prose() + prose();
-    QTest::newRow("first row of a wrapped short line") << wrapped << TextPos{1, 9};
-    QTest::newRow("start of a long line") << long_line << TextPos{1, 0};
-    QTest::newRow("middle of a long line") << long_line << TextPos{1, 20000};
-    QTest::newRow("last row of a long line") << long_line << TextPos{1, static_cast<int>(long_line.size()) - 3};
+    QTest::newRow("first row of a wrapped short line") << wrapped << TextPos{1, 9} << 0;
+    QTest::newRow("start of a long line") << long_line << TextPos{1, 0} << 0;
+    QTest::newRow("middle of a long line") << long_line << TextPos{1, 20000} << 0;
+    QTest::newRow("last row of a long line") << long_line << TextPos{1, static_cast<int>(long_line.size()) - 3} << 0;
     // A column of -1: right where the line's first piece ends.
-    QTest::newRow("where two pieces meet") << long_line << TextPos{1, -1};
+    QTest::newRow("where two pieces meet") << long_line << TextPos{1, -1} << 0;
+    // A view a few rows high at the end of a line far from its start: the rows around the caret
+    // are laid out afresh, with nothing known before them but the line's start. Lengths a
+    // kilobyte apart, so that the caret falls in every part of a piece.
+    for (int length = 200 * 1024 + 100; length < 208 * 1024; length += 1024) {
+        const QString line = QStringLiteral("abc def ghi ").repeated(length / 12 + 1).left(length);
+        QTest::addRow("end of a long line, three rows shown, %d bytes", length) << line << TextPos{1, length} << 3;
+    }
 }
 
 // A letter typed repaints the rows whose text changed (and the caret on them), nothing below
@@ -349,13 +360,23 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed()
 {
     QFETCH(QString, text);
     QFETCH(TextPos, at);
+    QFETCH(int, rows_shown);
     area->insert(TextPos{1, 0}, text + QStringLiteral("\nune ligne\net une autre"));
+    if (rows_shown > 0) {
+        const int frame = area->height() - area->viewport()->height();
+        area->resize(area->width(), rows_shown * area->character_rect(0).height() + frame);
+        QCoreApplication::processEvents();
+    }
     if (at.column < 0)
         at = area->pos_of(TextAreaProbe::pieces(*area, 0).front().second);
     area->set_insert(at);
     QCoreApplication::processEvents();
     area->viewport()->repaint();
-    const std::vector<ShownRow> before = TextAreaProbe::rows(*area, 0);
+    // The rows from a little before the caret on: laying out all of a long line would make
+    // pieces the view never needed.
+    const qsizetype typed = area->offset_of(at);
+    const qsizetype from = std::max<qsizetype>(typed - 1000, 0);
+    const std::vector<ShownRow> before = TextAreaProbe::rows(*area, 0, from);
 
     PaintedArea painted;
     area->viewport()->installEventFilter(&painted);
@@ -366,8 +387,7 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed()
 
     // The rows that now show other text than before: the one typed in, and any the new letter
     // pushed a word onto.
-    const qsizetype typed = area->offset_of(at);
-    const std::vector<ShownRow> after = TextAreaProbe::rows(*area, 0);
+    const std::vector<ShownRow> after = TextAreaProbe::rows(*area, 0, from);
     QRect changed;
     for (size_t r = 0; r < after.size(); ++r) {
         const auto moved = [typed](qsizetype offset) { return offset > typed ? offset + 1 : offset; };
@@ -388,6 +408,50 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed()
                             .arg(painted.painted.boundingRect().bottom())
                             .arg(changed.top())
                             .arg(changed.bottom())));
+}
+
+void TestTextLayout::a_long_line_takes_the_direction_of_its_first_strong_letter_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("right_to_left");
+    const QString alef = QStringLiteral("\u05d0");
+    QTest::newRow("Hebrew typed before the first letter") << u"12 "_s << 0 << alef << 0 << true;
+    QTest::newRow("Hebrew typed among the digits before it") << u"12 abc"_s << 1 << alef << 0 << true;
+    QTest::newRow("Hebrew typed after the first letter") << u"12 abc"_s << 4 << alef << 0 << false;
+    QTest::newRow("the first letter taken away") << alef + u" abc"_s << 0 << QString() << 1 << false;
+    QTest::newRow("the letter after the first taken away") << alef + u"b abc"_s << 1 << QString() << 1 << true;
+    // Right-to-left isolate: what is inside does not count.
+    QTest::newRow("Hebrew typed inside an isolate") << u"\u2067\u2069 abc"_s << 1 << alef << 0 << false;
+}
+
+// Every piece of a long line is laid out in the direction of its first strong letter, and an
+// edit before that letter (or of it) can turn the whole line around.
+void TestTextLayout::a_long_line_takes_the_direction_of_its_first_strong_letter()
+{
+    QFETCH(QString, start);
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(int, removed);
+    QFETCH(bool, right_to_left);
+    const QString line = start + prose() + prose();
+    area->insert(TextPos{1, 0}, line);
+    area->set_insert(TextPos{1, static_cast<int>(line.size())});
+    QCoreApplication::processEvents();
+    area->viewport()->repaint();
+
+    if (removed > 0)
+        area->remove(TextPos{1, at}, TextPos{1, at + removed});
+    if (!typed.isEmpty())
+        area->insert(TextPos{1, at}, typed);
+    area->viewport()->repaint();
+
+    const Qt::LayoutDirection wanted = right_to_left ? Qt::RightToLeft : Qt::LeftToRight;
+    const qsizetype end = area->document().line_end(0);
+    QCOMPARE(TextAreaProbe::layout(*area, 0).textOption().textDirection(), wanted);
+    QCOMPARE(TextAreaProbe::layout(*area, 0, end).textOption().textDirection(), wanted);
 }
 
 QTEST_MAIN(TestTextLayout)

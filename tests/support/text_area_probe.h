@@ -66,11 +66,12 @@ struct TextAreaProbe {
         qreal left = 0;
         qreal right = 0;
     };
-    // Every display line of `line` (counted from 0), top to bottom.
-    static std::vector<ShownRow> rows(const TextArea &area, int line)
+    // The display lines of `line` (counted from 0), top to bottom: all, or from the one holding
+    // `since` on.
+    static std::vector<ShownRow> rows(const TextArea &area, int line, qsizetype since = -1)
     {
         std::vector<ShownRow> shown;
-        DisplayLayout::Row row = area.display.row_at(area.document().line_start(line));
+        DisplayLayout::Row row = area.display.row_at(since < 0 ? area.document().line_start(line) : since);
         do {
             const DisplayPiece &piece = area.display.piece(row);
             const QTextLine drawn = piece.row_line(row.row);

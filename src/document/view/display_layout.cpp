@@ -60,7 +60,9 @@ bool DisplayLayout::right_to_left(int line)
     if (!known.right_to_left) {
         const qsizetype start = document.line_start(line);
         const qsizetype end = std::min(document.line_end(line), document.char_start(start + direction_scan));
-        known.right_to_left = TextStretch::read(document, start, end).text.isRightToLeft();
+        const TextBoundaries::Direction found = boundaries.direction(start, end);
+        known.right_to_left = found.right_to_left;
+        known.direction_decided_at = found.decided_at - start;
     }
     return *known.right_to_left;
 }
@@ -290,12 +292,14 @@ std::pair<DisplayLayout::Pieces::iterator, DisplayLayout::Pieces::iterator> Disp
                                                                                                    qsizetype from,
                                                                                                    qsizetype to)
 {
-    // The piece before the first one whose text [from, to] reaches goes too: its last row may
-    // take the first word of the next.
-    auto first = pieces.begin();
-    while (first != pieces.end() && first->second->stretch.end < from)
-        ++first;
-    if (first != pieces.begin())
+    // Pieces lie in order, apart, each reading at most a row past its end: the first whose text
+    // reaches `from` starts at most a piece or two before it.
+    auto first = pieces.upper_bound(from);
+    while (first != pieces.begin() && std::prev(first)->second->stretch.end >= from)
+        --first;
+    // The piece right before it goes too, its last row may take the first word of the next; one
+    // further back, with text not laid out between, stays as it is.
+    if (first != pieces.begin() && first != pieces.end() && std::prev(first)->second->end == first->second->start)
         --first;
     auto last = first;
     while (last != pieces.end() && last->second->stretch.start <= to)
@@ -331,6 +335,9 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
     bool rows_known = false;
     std::optional<qsizetype> next_known; // the first piece after the edit that stays
     std::optional<bool> direction;
+    // Where the first piece the edit touches started, and its context: laid out again from
+    // there, the rows before the edit come out as they were.
+    std::optional<std::pair<qsizetype, qsizetype>> relaid_from;
     std::map<int, Line> kept;
     const auto shift = [delta](DisplayPiece &made) {
         made.start += delta;
@@ -348,6 +355,7 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
             // Lines after the edit keep their layout, further down the text.
             Line &moved = kept[number + lines_delta];
             moved.right_to_left = known.right_to_left;
+            moved.direction_decided_at = known.direction_decided_at;
             for (auto &[start, made] : known.pieces) {
                 made->line = number + lines_delta;
                 shift(*made);
@@ -367,7 +375,14 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
         if (!within_line)
             continue;
         direction = known.right_to_left;
+        // Typing after the character that sets the direction keeps it, unread.
+        if (change.pos > line_start + known.direction_decided_at) {
+            stays.right_to_left = known.right_to_left;
+            stays.direction_decided_at = known.direction_decided_at;
+        }
         rows_known = first != last;
+        if (rows_known && first->second->start <= change.pos)
+            relaid_from = {first->second->start, first->second->context};
         for (auto edited = first; edited != last; ++edited) {
             const DisplayPiece &made = *edited->second;
             rows_known = rows_known && made.layout != nullptr;
@@ -395,14 +410,19 @@ DisplayLayout::Damage DisplayLayout::on_change(const TextDocument::Change &chang
     }
 
     // The edit's rows again, and those after them until they meet the rows that stayed.
-    const Pieces &pieces = lines[line].pieces;
-    const auto before = pieces.upper_bound(change.pos);
-    qsizetype at = before == pieces.begin() ? line_start : std::prev(before)->second->end;
+    qsizetype at = line_start;
+    if (!relaid_from) {
+        const Pieces &pieces = lines[line].pieces;
+        const auto before = pieces.upper_bound(change.pos);
+        at = before == pieces.begin() ? line_start : std::prev(before)->second->end;
+    }
     std::vector<std::pair<qsizetype, qsizetype>> new_rows;
     qreal new_height = 0;
     bool met = false;
     for (int made_count = 0; made_count < ripple_pieces + 2; ++made_count) {
-        const DisplayPiece &made = piece_in(line, at);
+        const DisplayPiece &made = made_count == 0 && relaid_from
+            ? make_piece(line, relaid_from->first, relaid_from->second)
+            : piece_in(line, at);
         if (next_known && made.start == *next_known) {
             met = true;
             break;

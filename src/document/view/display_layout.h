@@ -75,6 +75,8 @@ private:
     struct Line {
         Pieces pieces;
         std::optional<bool> right_to_left;
+        // From the line's start: an edit after this keeps the direction.
+        qsizetype direction_decided_at = 0;
     };
 
     bool right_to_left(int line);

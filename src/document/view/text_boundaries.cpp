@@ -211,3 +211,32 @@ std::pair<qsizetype, qsizetype> TextBoundaries::word_at(qsizetype offset) const
             return {stretch.offset_at(start), stretch.offset_at(end)};
     }
 }
+
+TextBoundaries::Direction TextBoundaries::direction(qsizetype from, qsizetype to) const
+{
+    int isolates = 0;
+    bool right_to_left = false;
+    const qsizetype decided_at = walk_forward(document, from, to, [&isolates, &right_to_left](char32_t c) {
+        switch (QChar::direction(c)) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            return true;
+        case QChar::DirPDI:
+            isolates = std::max(isolates - 1, 0);
+            return true;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates > 0)
+                return true;
+            right_to_left = true;
+            return false;
+        case QChar::DirL:
+            return isolates > 0;
+        default:
+            return true;
+        }
+    });
+    return {right_to_left, decided_at};
+}

@@ -26,6 +26,15 @@ public:
     // The word (or the run of spaces or punctuation) that a double click at `offset` takes.
     std::pair<qsizetype, qsizetype> word_at(qsizetype offset) const;
 
+    // A paragraph's direction is that of its first strong character outside isolates (left to
+    // right when it has none), as Qt takes it; read in [from, to). `decided_at` is where that
+    // character starts, or `to`: an edit after it cannot change the direction.
+    struct Direction {
+        bool right_to_left = false;
+        qsizetype decided_at = 0;
+    };
+    Direction direction(qsizetype from, qsizetype to) const;
+
 private:
     // Where a move forward (back) from `offset` stops at once: at the end (start) of the text,
     // or over a line end to the next (previous) line; nothing when the move stays in its line.
