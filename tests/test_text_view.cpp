@@ -259,11 +259,6 @@ void TestTextView::typing_in_a_long_line_keeps_the_view_still()
     QCOMPARE(before.top(), area->character_rect(top).top());
     QTest::keyClicks(area, QStringLiteral("xyz"));
     QCOMPARE(area->insert_position(), (TextPos{1, 600003}));
-#ifdef Q_OS_WIN
-    // A known fault, not yet understood: under Windows' fonts typing here brings the row
-    // above the cursor's to the top of the view.
-    QEXPECT_FAIL("", "the view moves up a row when typing at this place under Windows' fonts", Abort);
-#endif
     QCOMPARE(area->offset_at(QPointF(1, 1)), top);
     const QRect after = TextAreaProbe::cursor_rect(*area);
     QVERIFY(inside_view(*area, after));
