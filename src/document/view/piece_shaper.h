@@ -18,9 +18,9 @@ public:
     // A long line is laid out this many bytes at a time, a line up to `long_line` bytes whole:
     // with the row before, a piece stays under the 4096 UTF-16 units that Qt shapes a text in
     // at most, so that no piece has a place where its letters are shaped apart. A key lays
-    // out, shapes and draws its piece again: the fewer its bytes, the cheaper a key in a long
-    // line without spaces.
-    static constexpr qsizetype piece_bytes = 2048;
+    // out, shapes and draws its piece again: the fewer its bytes, the closer a key in a long
+    // line comes to one in a short line.
+    static constexpr qsizetype piece_bytes = 1024;
     static constexpr qsizetype long_line = piece_bytes * 3 / 2;
 
     // The text an input method is composing at `offset` (none when `offset` is negative).
