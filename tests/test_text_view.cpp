@@ -277,7 +277,7 @@ void TestTextView::typing_in_a_long_line_keeps_the_view_still()
 void TestTextView::a_view_placed_from_below_keeps_its_rows_data()
 {
     QTest::addColumn<int>("at");
-    // A view placed far into a long line lays it out from a start of its own, on an 8 KB grid
+    // A view placed far into a long line lays it out from a start of its own, on a grid
     // (598016 and 606208 here); walking up from there, the pieces laid out from further up run
     // across those starts. These places put the view's top row right at such a meeting.
     for (const int border : {598016, 606208}) {
