@@ -47,3 +47,19 @@ int SystemFile::create_in(const QByteArray &folder, QByteArrayView suffix, unsig
             return code;
     }
 }
+
+int SystemFile::copy_from(const SystemFile &source, qint64 &copied)
+{
+    copied = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        qint64 got = 0;
+        if (const int code = source.read_at(buffer.data(), buffer.size(), copied, got); code != 0)
+            return code;
+        if (got == 0)
+            return 0;
+        if (const int code = write_at(QByteArrayView(buffer.constData(), got), copied); code != 0)
+            return code;
+        copied += got;
+    }
+}

@@ -55,6 +55,8 @@ public:
     int status(FileStatus &info) const;
     // Reads from where the last read stopped; `got` is 0 at the end of the file.
     int read(char *into, qint64 size, qint64 &got);
+    // Reads at `offset`, leaving where `read` goes on from as it was.
+    int read_at(char *into, qint64 size, qint64 offset, qint64 &got) const;
     int write_at(QByteArrayView bytes, qint64 offset);
     // Puts the whole of `source` at the start of this file; `copied` is how much it held.
     int copy_from(const SystemFile &source, qint64 &copied);

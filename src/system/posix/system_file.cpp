@@ -129,21 +129,14 @@ int SystemFile::write_at(QByteArrayView bytes, qint64 offset)
     return 0;
 }
 
-int SystemFile::copy_from(const SystemFile &source, qint64 &copied)
+int SystemFile::read_at(char *into, qint64 size, qint64 offset, qint64 &got) const
 {
-    copied = 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const ssize_t got = ::pread(fd_of(source.handle), buffer.data(), static_cast<size_t>(buffer.size()), copied);
-        if (got < 0 && errno == EINTR)
+        const ssize_t done = ::pread(fd_of(handle), into, static_cast<size_t>(size), static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        if (const int code = write_at(QByteArrayView(buffer.constData(), got), copied); code != 0)
-            return code;
-        copied += got;
+        got = done < 0 ? 0 : done;
+        return done < 0 ? errno : 0;
     }
 }
 

@@ -183,21 +183,14 @@ int SystemFile::write_at(QByteArrayView bytes, qint64 offset)
     return 0;
 }
 
-int SystemFile::copy_from(const SystemFile &source, qint64 &copied)
+int SystemFile::read_at(char *into, qint64 size, qint64 offset, qint64 &got) const
 {
-    copied = 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        OVERLAPPED position = at_offset(copied);
-        DWORD got = 0;
-        if (!ReadFile(handle_of(source.handle), buffer.data(), static_cast<DWORD>(buffer.size()), &got, &position))
-            return GetLastError() == ERROR_HANDLE_EOF ? 0 : last_error();
-        if (got == 0)
-            return 0;
-        if (const int code = write_at(QByteArrayView(buffer.constData(), got), copied); code != 0)
-            return code;
-        copied += got;
-    }
+    OVERLAPPED position = at_offset(offset);
+    DWORD done = 0;
+    const BOOL read =
+        ReadFile(handle_of(handle), into, static_cast<DWORD>(std::min(size, most_at_once)), &done, &position);
+    got = done;
+    return read || GetLastError() == ERROR_HANDLE_EOF ? 0 : last_error();
 }
 
 int SystemFile::truncate(qint64 size)
