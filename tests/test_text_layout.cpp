@@ -149,6 +149,51 @@ protected:
     }
 };
 
+// Types a letter at `at` and tells where the view was painted beyond the rows whose text
+// changed, if it was.
+QString paints_beyond_changed_rows(TextArea &area, TextPos at)
+{
+    area.set_insert(at);
+    QCoreApplication::processEvents();
+    area.viewport()->repaint();
+    // The rows from a little before the caret on: laying out all of a long line would make
+    // pieces the view never needed.
+    const qsizetype typed = area.offset_of(at);
+    const qsizetype from = std::max<qsizetype>(typed - 1000, 0);
+    const std::vector<ShownRow> before = TextAreaProbe::rows(area, 0, from);
+
+    PaintedArea painted;
+    area.viewport()->installEventFilter(&painted);
+    QTest::keyClick(&area, Qt::Key_W);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    area.viewport()->removeEventFilter(&painted);
+
+    // The rows that now show other text than before: the one typed in, and any the new letter
+    // pushed a word onto.
+    const std::vector<ShownRow> after = TextAreaProbe::rows(area, 0, from);
+    QRect changed;
+    for (size_t r = 0; r < after.size(); ++r) {
+        const auto moved = [typed](qsizetype offset) { return offset > typed ? offset + 1 : offset; };
+        const bool same = r < before.size() && moved(before[r].start) == after[r].start
+            && moved(before[r].end) == after[r].end && !(after[r].start <= typed && typed < after[r].end);
+        if (same)
+            continue;
+        const QRect first = area.character_rect(after[r].start);
+        if (!first.isNull())
+            changed |= QRect(0, first.top(), area.viewport()->width(), first.height());
+    }
+    if (changed.isEmpty() || painted.painted.isEmpty())
+        return QStringLiteral("no row changed, or nothing painted");
+    if (changed.adjusted(0, -4, 0, 4).contains(painted.painted.boundingRect()))
+        return {};
+    return QStringLiteral("painted rows %1 to %2, changed rows %3 to %4")
+        .arg(painted.painted.boundingRect().top())
+        .arg(painted.painted.boundingRect().bottom())
+        .arg(changed.top())
+        .arg(changed.bottom());
+}
+
 } // namespace
 
 // Layout and painting: long lines are laid out in pieces that nobody sees, and an edit paints
@@ -169,6 +214,7 @@ private Q_SLOTS:
     void every_row_on_screen_shows_its_text();
     void a_letter_typed_paints_only_the_rows_it_changed_data();
     void a_letter_typed_paints_only_the_rows_it_changed();
+    void a_word_pushed_into_the_next_piece_paints_only_its_rows();
     void a_long_line_takes_the_direction_of_its_first_strong_letter_data();
     void a_long_line_takes_the_direction_of_its_first_strong_letter();
 
@@ -369,45 +415,37 @@ void TestTextLayout::a_letter_typed_paints_only_the_rows_it_changed()
     }
     if (at.column < 0)
         at = area->pos_of(TextAreaProbe::pieces(*area, 0).front().second);
-    area->set_insert(at);
-    QCoreApplication::processEvents();
-    area->viewport()->repaint();
-    // The rows from a little before the caret on: laying out all of a long line would make
-    // pieces the view never needed.
-    const qsizetype typed = area->offset_of(at);
-    const qsizetype from = std::max<qsizetype>(typed - 1000, 0);
-    const std::vector<ShownRow> before = TextAreaProbe::rows(*area, 0, from);
+    const QString fault = paints_beyond_changed_rows(*area, at);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
 
-    PaintedArea painted;
-    area->viewport()->installEventFilter(&painted);
-    QTest::keyClick(area, Qt::Key_W);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    area->viewport()->removeEventFilter(&painted);
-
-    // The rows that now show other text than before: the one typed in, and any the new letter
-    // pushed a word onto.
-    const std::vector<ShownRow> after = TextAreaProbe::rows(*area, 0, from);
-    QRect changed;
-    for (size_t r = 0; r < after.size(); ++r) {
-        const auto moved = [typed](qsizetype offset) { return offset > typed ? offset + 1 : offset; };
-        const bool same = r < before.size() && moved(before[r].start) == after[r].start
-            && moved(before[r].end) == after[r].end && !(after[r].start <= typed && typed < after[r].end);
-        if (same)
-            continue;
-        const QRect first = area->character_rect(after[r].start);
-        if (!first.isNull())
-            changed |= QRect(0, first.top(), area->viewport()->width(), first.height());
+// A letter typed on the last row of a long line's first piece, where that row has no room
+// for it, pushes the row's last word on into the next piece: the rows laid out again meet the
+// rows that stayed further on, and only those down to there are painted. The view's width is
+// narrowed step by step until typing there does push a word on.
+void TestTextLayout::a_word_pushed_into_the_next_piece_paints_only_its_rows()
+{
+    const QString line = prose() + prose() + prose();
+    int pushed = 0;
+    for (int width = 520; width > 420 && pushed < 3; width -= 3) {
+        fixture.close();
+        area = fixture.open({width, 360});
+        QVERIFY(area);
+        area->set_base_font(QStringLiteral("DejaVu Sans"), 11);
+        area->insert(TextPos{1, 0}, line + QStringLiteral("\nfin"));
+        QCoreApplication::processEvents();
+        const qsizetype seam = TextAreaProbe::pieces(*area, 0).front().second;
+        const qsizetype last_row = TextAreaProbe::rows(*area, 0, seam - 1).front().start;
+        // Rows of the next piece show below it.
+        area->show_offset(seam + 600);
+        const QString fault = paints_beyond_changed_rows(*area, area->pos_of(last_row));
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("%1 px wide: %2").arg(width).arg(fault)));
+        // Pushed on: no row starts any more where the second piece did.
+        const std::vector<ShownRow> rows = TextAreaProbe::rows(*area, 0, last_row);
+        if (rows.size() > 1 && rows[1].start != seam + 1)
+            ++pushed;
     }
-    QVERIFY(!changed.isEmpty());
-    QVERIFY(!painted.painted.isEmpty());
-    const QRect band = changed.adjusted(0, -4, 0, 4);
-    QVERIFY2(band.contains(painted.painted.boundingRect()),
-             qPrintable(QStringLiteral("painted rows %1 to %2, changed rows %3 to %4")
-                            .arg(painted.painted.boundingRect().top())
-                            .arg(painted.painted.boundingRect().bottom())
-                            .arg(changed.top())
-                            .arg(changed.bottom())));
+    QVERIFY2(pushed > 0, "no width made a letter typed there push a word on");
 }
 
 void TestTextLayout::a_long_line_takes_the_direction_of_its_first_strong_letter_data()
